@@ -1,0 +1,68 @@
+#include "fs/drive.h"
+
+#include <cstring>
+#include <vector>
+
+#include "fs/fs_fact.h"
+#include "misc/util.h"
+
+Drive::Drive(FileSystemFactory* factory, int device) : _device(device), _factory(factory) {
+    _stack.push(_factory->create(nullptr, nullptr, nullptr));
+}
+
+Drive::~Drive() {
+    while (_stack.size() > 0) delete _stack.pop();
+}
+
+std::string Drive::getPath() {
+    // Grows by doubling from 1024 bytes, so that no depth or name length is too long.
+    std::vector<char> buffer(1024);
+    size_t length = 0;
+    buffer[0] = '\0';
+    for (int32_t i = 0; i < _stack.size(); ++i) {
+        const char* name = _stack[i]->getEnteredName();
+        if (!name) continue;
+        size_t n = std::strlen(name);
+        size_t need = length + n + 2;
+        if (need > buffer.size()) {
+            size_t size = buffer.size();
+            while (size < need) size *= 2;
+            buffer.resize(size);
+        }
+        std::memcpy(buffer.data() + length, name, n);
+        length += n;
+        buffer[length++] = '/';
+        buffer[length] = '\0';
+    }
+    return std::string(buffer.data(), length);
+}
+
+File* Drive::open(const char* pattern) {
+    FileSystem* fs = _stack.top();
+    DirList* list = fs->getDirList();
+    for (DirEntry* e = list->first(); e; e = list->next(e)) {
+        if (util_match(pattern, e->getName())) return fs->openFile(getPath().c_str(), e);
+    }
+    return nullptr;
+}
+
+int Drive::chdir(const char* name) {
+    if (name[0] == '\0') return -1;
+    if (std::strcmp(name, ".") == 0) return 0;
+    if (std::strcmp(name, "..") == 0) {
+        if (_stack.size() == 1) return 0;
+        delete _stack.pop();
+        DirEntry* left = _stack.top()->setEntered(nullptr);
+        return left ? left->getIndex() : 0;
+    }
+    FileSystem* fs = _stack.top();
+    DirList* list = fs->getDirList();
+    DirEntry* e = list->first();
+    while (e && std::strcmp(e->getName(), name) != 0) e = list->next(e);
+    if (!e) return -1;
+    FileSystem* entered = _factory->create(this, fs, e);
+    if (!entered) return -1;
+    fs->setEntered(e);
+    _stack.push(entered);
+    return 0;
+}

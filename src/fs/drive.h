@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "fs/file_system.h"
+#include "misc/vector.h"
+
+class FileSystemFactory;
+
+// The emulated drive: a device number and a stack of filesystems whose top is the current
+// directory. Only the PC user changes directory, never the bus.
+class Drive {
+public:
+    Drive(FileSystemFactory* factory, int device);
+    Drive(const Drive&) = delete;
+    Drive& operator=(const Drive&) = delete;
+    // Pops every level, so that temporary files behind them are removed.
+    ~Drive();
+
+    int getDevice() const { return _device; }
+    DirList* getDirList() { return _stack.top()->getDirList(); }
+    const char* getTitle() { return _stack.top()->getTitle(); }
+    int depth() const { return _stack.size(); }
+    // Each level's entered name followed by "/"; "" at the root.
+    std::string getPath();
+    // The first entry the pattern matches, opened; null when none matches.
+    File* open(const char* pattern);
+    // -1 on failure, else the index of the entry the cursor belongs on.
+    int chdir(const char* name);
+
+private:
+    int _device;
+    FileSystemFactory* _factory;
+    Vector<FileSystem*> _stack;
+};

@@ -1,0 +1,200 @@
+#include "fs/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <climits>
+
+#include "misc/assert.h"
+#include "misc/log.h"
+#include "misc/util.h"
+#include "platform/dos_host.h"
+
+namespace {
+
+const char* const kNoName = "<noname>";
+
+bool isDosPath(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+int32_t clampSize(off_t size) { return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size); }
+
+// Opens path only when it is a regular file: a FIFO or a device would block the drive or
+// never end. The descriptor is opened non-blocking so that even a FIFO swapped in between
+// status and open cannot hang the open itself.
+FILE* openRegular(const char* path, int mode) {
+    int flags = mode == File::kCreate ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
+    int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, mode == File::kCreate ? "wb+" : "rb");
+    if (!f) close(fd);
+    return f;
+}
+
+bool gunzip(const char* from, const char* to) {
+    gzFile in = gzopen(from, "rb");
+    if (!in) return false;
+    FILE* out = std::fopen(to, "wb");
+    if (!out) {
+        gzclose(in);
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        int n = gzread(in, buf, sizeof buf);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (std::fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+            ok = false;
+            break;
+        }
+    }
+    if (gzclose(in) != Z_OK) ok = false;  // also reports data that ended inside a stream
+    if (std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+File::File(const DosHost* host, const char* dir, const char* name, int mode)
+    : _mode(mode == kCreate ? "wb+" : "rb"), _name(kNoName), _host(host) {
+    const char* path = dir;
+    IEC_ASSERT("fs/file", path != NULL);
+    _dir = dir;
+    if (name) {
+        _ownedName = name;
+        _name = _ownedName.c_str();
+    }
+    _path = _dir + (name ? name : "");
+    if (isDosPath(_path)) {
+        for (char& c : _path)
+            if (c == '/') c = '\\';
+        if (_path.find(':') == _path.size() - 1) _path += '\\';
+        if (!host || !host->resolve(_path, _hostPath)) _hostPath.clear();
+    } else {
+        _hostPath = _path;
+    }
+
+    logf("*** File open:  %s\n", _path.c_str());
+
+    struct stat st;
+    if (!_hostPath.empty() && stat(_hostPath.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) _isdir = _ok = true;
+        else if (S_ISREG(st.st_mode)) _isfile = _ok = true;
+        _fsize = clampSize(st.st_size);
+    }
+    openStream(mode);
+}
+
+void File::openStream(int mode) {
+    if (_isdir || _hostPath.empty()) {
+        _ok = _isfile = false;
+        return;
+    }
+    _f = openRegular(_hostPath.c_str(), mode);
+    _ok = _isfile = _f != nullptr;
+    if (_f && mode == kRead) checkGzip();
+}
+
+void File::checkGzip() {
+    unsigned char magic[2];
+    size_t n = std::fread(magic, 1, 2, _f);
+    std::rewind(_f);
+    if (n < 2 || magic[0] != 0x1F || magic[1] != 0x8B) return;
+
+    closeStream();
+    _ok = _isfile = false;
+    std::string temp = util_tempname();
+    if (temp.empty() || !gunzip(_hostPath.c_str(), temp.c_str())) {
+        logWrite("check_gzip(): GZIP failed\n");
+        if (!temp.empty()) unlink(temp.c_str());
+        return;
+    }
+    struct stat st;
+    if (stat(temp.c_str(), &st) != 0) {
+        unlink(temp.c_str());
+        return;
+    }
+    _fsize = clampSize(st.st_size);
+    _f = std::fopen(temp.c_str(), "rb");
+    if (!_f) {
+        logWrite("check_gzip(): GZIP failed\n");
+        unlink(temp.c_str());
+        return;
+    }
+    _ok = _isfile = true;
+    _gzname = temp;
+    logf("check_gzip(): GZIP ok (name: %s)\n", temp.c_str());
+}
+
+void File::closeStream() {
+    if (_f) std::fclose(_f);
+    _f = nullptr;
+}
+
+File::~File() {
+    logf("*** File close: %s\n", _path.c_str());
+    closeStream();
+    if (!_gzname.empty()) {
+        logf("*** GZIP del:   %s\n", _gzname.c_str());
+        unlink(_gzname.c_str());
+    }
+}
+
+void File::rewind() {
+    if (_f) std::rewind(_f);
+}
+
+bool File::seek(long offset) {
+    IEC_ASSERT("fs/file", _f != NULL);
+    IEC_ASSERT("fs/file", offset >= 0);
+    return std::fseek(_f, offset, SEEK_SET) == 0;
+}
+
+size_t File::read(void* buf, size_t len) {
+    IEC_ASSERT("fs/file", _f != NULL);
+    IEC_ASSERT("fs/file", buf != NULL);
+    IEC_ASSERT("fs/file", len > 0);
+    return std::fread(buf, 1, len, _f);
+}
+
+size_t File::write(const void* buf, size_t len) {
+    IEC_ASSERT("fs/file", _f != NULL);
+    IEC_ASSERT("fs/file", buf != NULL);
+    IEC_ASSERT("fs/file", len > 0);
+    return std::fwrite(buf, 1, len, _f);
+}
+
+int File::getc() {
+    IEC_ASSERT("fs/file", _f != NULL);
+    return std::fgetc(_f);
+}
+
+char* File::gets(char* buf, int maxlen) {
+    IEC_ASSERT("fs/file", _f != NULL);
+    IEC_ASSERT("fs/file", buf != NULL);
+    IEC_ASSERT("fs/file", maxlen > 0);
+    return std::fgets(buf, maxlen, _f);
+}
+
+TempFile::~TempFile() {
+    logf("*** File del:   %s\n", _path.c_str());
+    if (_f) {
+        closeStream();
+        unlink(_hostPath.c_str());
+    }
+}

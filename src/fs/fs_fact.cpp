@@ -1,0 +1,41 @@
+#include "fs/fs_fact.h"
+
+#include "fs/archive.h"
+#include "fs/d64.h"
+#include "fs/dos.h"
+#include "fs/drive.h"
+#include "fs/lnx.h"
+#include "fs/t64.h"
+#include "fs/zipc.h"
+#include "misc/assert.h"
+
+FileSystemFactory::FileSystemFactory(DosHost& host, FILE* console) : _host(host), _console(console) {
+    add(FileSystemDOS::check);
+    add(FileSystemT64::check);
+    add(FileSystemLNX::check);
+    add(FileSystemARJ::check);
+    add(FileSystemLHA::check);
+    add(FileSystemTAR::check);
+    add(FileSystemZIP::check);
+    add(FileSystemZIPC::check);
+    add(FileSystemD64::check);
+}
+
+void FileSystemFactory::add(FileSystemCheck check) { _checks.push(check); }
+
+FileSystem* FileSystemFactory::create(Drive* dev, FileSystem* fs, DirEntry* e) {
+    if (!dev && !fs && !e) return new FileSystemDEV(_host, _console);
+    IEC_ASSERT("fs/fs_fact", dev != NULL);
+    IEC_ASSERT("fs/fs_fact", fs != NULL);
+    IEC_ASSERT("fs/fs_fact", e != NULL);
+
+    std::string path = dev->getPath();
+    File* file = fs->openFile(path.c_str(), e);
+    if (!file) return nullptr;
+    for (int32_t i = 0; i < _checks.size(); ++i) {
+        file->rewind();
+        if (FileSystem* found = _checks[i](file)) return found;
+    }
+    delete file;
+    return nullptr;
+}

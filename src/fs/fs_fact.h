@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdio>
+
+#include "fs/file_system.h"
+#include "misc/vector.h"
+
+class Drive;
+class DosHost;
+
+// Decides by content which filesystem an entered entry is, and builds the root.
+class FileSystemFactory {
+public:
+    // console receives the drive survey's start-up lines.
+    explicit FileSystemFactory(DosHost& host, FILE* console = stdout);
+
+    void add(FileSystemCheck check);
+    // All three null: the drive list. Otherwise the filesystem for entry of fs, which is
+    // the current directory of drive; null when nothing accepts it.
+    FileSystem* create(Drive* dev, FileSystem* fs, DirEntry* e);
+
+private:
+    Vector<FileSystemCheck> _checks;
+    DosHost& _host;
+    FILE* _console;
+};

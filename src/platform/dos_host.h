@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The PC's drives as DOS sees them, on a host without drive letters: a map from letters to
+// host directories. A DOS path "C:\GAMES\GAME.D64" resolves letter by letter and component
+// by component (case-insensitively, an exact match winning) below the letter's root and
+// never above it. A path without a drive letter is a host path and stays as it is.
+class DosHost {
+public:
+    static constexpr int kDrives = 26;
+
+    // The default map: C: is the home directory, Z: the root of the host.
+    static DosHost withDefaults();
+
+    // Maps letter (A to Z, either case) to a host directory; "" removes the mapping.
+    bool map(char letter, const std::string& hostDir);
+    // "L=DIR" as given on the command line.
+    bool parseMapping(const std::string& text);
+    const std::string& root(int drive) const { return _roots[drive]; }
+
+    // Drive survey operations: selecting a drive succeeds only for a letter mapped to a
+    // readable directory, and the current drive stays as it was otherwise.
+    int getCurrentDrive() const { return _current; }
+    void setCurrentDrive(int drive);
+    // BIOS equipment word: bit 0 set when floppies are present, bits 6-7 their count - 1.
+    uint16_t equipmentWord() const;
+
+    // Host path of a DOS path (or a host path given without drive letter). Gives false
+    // when the letter is not mapped or a component climbs above the root.
+    bool resolve(const std::string& dosPath, std::string& hostPath) const;
+
+    // Free bytes of the file system that holds dosPath.
+    bool freeSpace(const std::string& dosPath, uint64_t& bytes) const;
+
+private:
+    std::string _roots[kDrives];
+    int _current = 2;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+class Drive;
+
+// The user interface as the bus loop holds it: one event turn per idle turn.
+class UserInterface {
+public:
+    explicit UserInterface(Drive* drive) : drive(drive) {}
+    virtual ~UserInterface() = default;
+    // 1 while the program is to keep running, anything else once the user has ended it.
+    virtual int poll() = 0;
+
+    Drive* drive;
+};

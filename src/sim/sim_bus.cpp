@@ -1,0 +1,51 @@
+#include "sim/sim_bus.h"
+
+#include <algorithm>
+#include <cstdint>
+
+int SimBus::attach(SimDevice* device) {
+    _devices.push_back(device);
+    _outputs.push_back(0);
+    return static_cast<int>(_devices.size());
+}
+
+void SimBus::detach(SimDevice* device) {
+    for (size_t i = 0; i < _devices.size(); ++i) {
+        if (_devices[i] != device) continue;
+        _devices[i] = nullptr;
+        setOutputs(static_cast<int>(i + 1), 0, _now);
+    }
+}
+
+void SimBus::setOutputs(int slot, uint8_t asserted, uint64_t now) {
+    uint8_t before = lines();
+    _outputs[static_cast<size_t>(slot)] = asserted;
+    if (lines() == before) return;
+    for (SimDevice* d : _devices)
+        if (d) d->linesChanged(now);
+}
+
+uint8_t SimBus::lines() const {
+    uint8_t all = 0;
+    for (uint8_t o : _outputs) all |= o;
+    return all;
+}
+
+void SimBus::runUntil(uint64_t t) {
+    for (;;) {
+        SimDevice* due = nullptr;
+        uint64_t when = UINT64_MAX;
+        for (SimDevice* d : _devices) {
+            if (!d) continue;
+            uint64_t next = d->nextEventTime();
+            if (next < when) {
+                when = next;
+                due = d;
+            }
+        }
+        if (!due || when > t) break;
+        _now = std::max(_now, when);
+        due->step(when);
+    }
+    _now = std::max(_now, t);
+}

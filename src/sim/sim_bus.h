@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Serial bus lines as seen on the bus itself (not as port bits).
+enum BusLine : uint8_t { kLineAtn = 1, kLineClock = 2, kLineData = 4 };
+
+class SimBus;
+
+// One more participant on the simulated bus, stepped in virtual time (nanoseconds).
+class SimDevice {
+public:
+    virtual ~SimDevice() = default;
+    // Time of the device's next own action; UINT64_MAX when it only waits for line changes.
+    virtual uint64_t nextEventTime() const = 0;
+    // Carries out the action due at now (now == nextEventTime()).
+    virtual void step(uint64_t now) = 0;
+    // Some participant changed the lines at time now.
+    virtual void linesChanged(uint64_t /*now*/) {}
+};
+
+// Open-collector lines as the wired-AND of every participant's outputs, and the scheduler
+// that runs the simulated devices up to the time of each access from the PC side.
+class SimBus {
+public:
+    // The PC side's outputs (the cable) use slot 0; each attached device gets its own.
+    SimBus() : _outputs(1, 0) {}
+
+    int attach(SimDevice* device);
+    void detach(SimDevice* device);
+    // Lines asserted by participant slot; other participants are told at once.
+    void setOutputs(int slot, uint8_t asserted, uint64_t now);
+    uint8_t outputs(int slot) const { return _outputs[static_cast<size_t>(slot)]; }
+    // Lines asserted by anyone.
+    uint8_t lines() const;
+    // Runs every device's actions due up to and including t, in time order.
+    void runUntil(uint64_t t);
+    uint64_t now() const { return _now; }
+
+private:
+    std::vector<SimDevice*> _devices;  // index + 1 is the device's slot
+    std::vector<uint8_t> _outputs;
+    uint64_t _now = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Points the log stream at a string for the lifetime of the object.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::string text() const { return _buffer.str(); }
+    void clear() { _buffer.str(""); }
+
+private:
+    std::ostringstream _buffer;
+    std::ostream* _previous;
+};
+
+// A fresh directory under the temporary directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return _path; }
+    std::string operator/(const std::string& name) const { return _path + "/" + name; }
+
+private:
+    std::string _path;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
+std::string readFile(const std::string& path);
+void makeDir(const std::string& path);
+// Runs a shell command line of the test's own (fixture tools); gives its exit status.
+int run(const std::string& commandLine);
+// Number of files in dir whose name starts with prefix.
+int countFiles(const std::string& dir, const std::string& prefix);
