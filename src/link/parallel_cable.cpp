@@ -1,0 +1,114 @@
+#include "link/parallel_cable.h"
+
+#include "link/port_survey.h"
+#include "platform/clock.h"
+#include "platform/port_io.h"
+
+namespace {
+constexpr uint8_t kErrorBit = 0x08;     // status: ERROR, wired to D0 by the cable
+constexpr uint8_t kIrqEnableBit = 0x10;  // control: always written as 0
+constexpr uint32_t kWaitUs = 1000000;
+constexpr uint32_t kShortWaitUs = 1000;
+constexpr unsigned kNoCablePauseSeconds = 5;
+
+int32_t ticksPerUs(uint64_t start, uint64_t end) {
+    return static_cast<int32_t>(static_cast<int64_t>(end - start) / 1000000);
+}
+}  // namespace
+
+ParallelCable::ParallelCable(PortIO& io, Clock& clock, uint16_t base, uint8_t atnBit, uint8_t dataBit,
+                             uint8_t clockBit, FILE* console)
+    : Cable(base, atnBit, dataBit, clockBit), _io(io), _clock(clock) {
+    if (base == 0) {
+        uint16_t found = detect();
+        if (!found) {
+            std::fputs("couldn't detect cable.\n", console);
+            surveyPorts(_io, console);
+            std::fflush(console);
+            _clock.sleepSeconds(kNoCablePauseSeconds);
+            return;
+        }
+        std::fprintf(console, "cable detected at %03xh.\n", found);
+        std::fflush(console);
+        setPort(found);
+    }
+    calibrate(console);
+    uint8_t lines = static_cast<uint8_t>(_atnMask | _dataMask | _clockMask | kIrqEnableBit);
+    _ctrl = static_cast<uint8_t>(_io.in(_port) & ~lines);
+}
+
+uint16_t ParallelCable::detect() {
+    for (uint16_t base : kCandidateBases) {
+        if (classifyPort(_io, base) != kPortSPP) continue;
+        if (loopBackFollows(base)) return base;
+    }
+    return 0;
+}
+
+bool ParallelCable::loopBackFollows(uint16_t base) {
+    uint16_t status = static_cast<uint16_t>(base + 1);
+    _io.out(base, 0x00);
+    if (_io.in(status) & kErrorBit) return false;
+    _io.out(base, 0x01);
+    if (!(_io.in(status) & kErrorBit)) return false;
+    _io.out(base, 0x00);
+    return !(_io.in(status) & kErrorBit);
+}
+
+void ParallelCable::calibrate(FILE* console) {
+    auto say = [console](const char* text) {
+        std::fputs(text, console);
+        std::fflush(console);
+    };
+    _mhz = 0;
+    say("calibrating delay loop");
+    say(".");
+    _clock.sleepSeconds(1);  // lets the machine settle; not measured
+    say(".");
+    uint64_t t0 = _clock.ticks();
+    _clock.sleepSeconds(1);
+    int32_t a = ticksPerUs(t0, _clock.ticks());
+    say(".");
+    t0 = _clock.ticks();
+    _clock.sleepSeconds(2);
+    int32_t b = ticksPerUs(t0, _clock.ticks());
+    // b covers two seconds and a one; the combination cancels the fixed cost of a sleep.
+    _mhz = (5 * b - 4 * a) / 6 + 1;
+    say(" done.\n");
+    std::fprintf(console, "processor seems to run at %dMHz.\n", _mhz);
+    std::fflush(console);
+}
+
+uint8_t ParallelCable::getLines(uint8_t mask) { return static_cast<uint8_t>(_io.in(_port) & mask); }
+
+void ParallelCable::setLines(uint8_t mask, uint8_t bits) {
+    _ctrl = static_cast<uint8_t>((_ctrl & ~mask) | bits);
+    _io.out(_port, _ctrl);
+}
+
+uint64_t ParallelCable::deadline(uint64_t start, uint32_t us) const {
+    uint64_t perUs = _mhz > 0 ? static_cast<uint64_t>(_mhz) : 0;
+    return start + us * perUs;
+}
+
+int ParallelCable::waitFor(uint8_t mask, uint8_t bits, uint32_t us) {
+    uint64_t end = deadline(_clock.ticks(), us);
+    for (;;) {
+        if (getLines(mask) == bits) return 0;
+        if (_clock.ticks() >= end) return 1;
+    }
+}
+
+int ParallelCable::waitLines(uint8_t mask, uint8_t bits) {
+    if (waitFor(mask, bits, kWaitUs) == 0) return 0;
+    _abort = 1;
+    return 1;
+}
+
+int ParallelCable::waitLinesShort(uint8_t mask, uint8_t bits) { return waitFor(mask, bits, kShortWaitUs); }
+
+void ParallelCable::delayUs(uint16_t us) {
+    uint64_t end = deadline(_clock.ticks(), us);
+    while (_clock.ticks() < end) {
+    }
+}

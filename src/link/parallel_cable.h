@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "link/cable.h"
+
+class Clock;
+class PortIO;
+
+// The bus lines on a PC parallel port's control register, timed by busy waits on a Clock
+// whose ticks per microsecond are measured at construction.
+//
+// With base 0 the constructor looks for the cable on the candidate ports (standard ports
+// only, by the D0 -> ERROR loop-back). Without a cable it prints "couldn't detect cable.",
+// the port survey and pauses 5 seconds; detected() then gives false and the caller ends
+// the program. With a cable, or a non-zero base, it calibrates the time base. All console
+// text goes to console (stdout unless given).
+class ParallelCable : public Cable {
+public:
+    ParallelCable(PortIO& io, Clock& clock, uint16_t base, uint8_t atnBit, uint8_t dataBit, uint8_t clockBit,
+                  FILE* console = stdout);
+
+    bool detected() const { return _port != 0; }
+
+    uint8_t getLines(uint8_t mask) override;
+    void setLines(uint8_t mask, uint8_t bits) override;
+    int waitLines(uint8_t mask, uint8_t bits) override;
+    int waitLinesShort(uint8_t mask, uint8_t bits) override;
+    void delayUs(uint16_t us) override;
+
+    int32_t _mhz = 0;
+
+private:
+    // Base of the port whose ERROR input follows D0, or 0.
+    uint16_t detect();
+    bool loopBackFollows(uint16_t base);
+    void calibrate(FILE* console);
+    // 0 once getLines(mask) == bits, 1 when us microseconds pass first.
+    int waitFor(uint8_t mask, uint8_t bits, uint32_t us);
+    uint64_t deadline(uint64_t start, uint32_t us) const;
+
+    PortIO& _io;
+    Clock& _clock;
+};

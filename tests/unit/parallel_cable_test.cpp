@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "link/parallel_cable.h"
+#include "sim/sim_board.h"
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
+
+namespace {
+
+using Kind = SimBoard::Kind;
+using LoopBack = SimBoard::LoopBack;
+
+constexpr uint8_t kAtn = 0x01, kClock = 0x02, kData = 0x08;
+constexpr uint64_t kUs = 1000, kSecond = 1000000000;
+
+// Console text written to a memory stream.
+class Console {
+public:
+    Console() : _file(open_memstream(&_text, &_size)) {}
+    ~Console() {
+        std::fclose(_file);
+        std::free(_text);
+    }
+    FILE* file() { return _file; }
+    std::string text() {
+        std::fflush(_file);
+        return std::string(_text, _size);
+    }
+
+private:
+    char* _text = nullptr;
+    size_t _size = 0;
+    FILE* _file;
+};
+
+// Another device on the bus: asserts the given lines from a point in virtual time on.
+class LineSetter : public SimDevice {
+public:
+    LineSetter(SimBus& bus, uint64_t at, uint8_t lines) : _bus(bus), _at(at), _lines(lines) {
+        _slot = bus.attach(this);
+    }
+    ~LineSetter() override { _bus.detach(this); }
+    uint64_t nextEventTime() const override { return _done ? UINT64_MAX : _at; }
+    void step(uint64_t now) override {
+        _bus.setOutputs(_slot, _lines, now);
+        _done = true;
+    }
+
+private:
+    SimBus& _bus;
+    uint64_t _at;
+    uint8_t _lines;
+    int _slot = 0;
+    bool _done = false;
+};
+
+TEST(ParallelCable, DetectsTheSimulatedCableAndCalibratesInVirtualTime) {
+    SimBus bus;
+    VirtualClock clock(&bus);
+    auto board = SimBoard::makeStandard(clock, bus);
+    Console console;
+    ParallelCable cable(*board, clock, 0, 0, 3, 1, console.file());
+    EXPECT_TRUE(cable.detected());
+    EXPECT_EQ(console.text(),
+              "cable detected at 378h.\n"
+              "calibrating delay loop... done.\n"
+              "processor seems to run at 1001MHz.\n");
+    EXPECT_EQ(cable._port, 0x37a);
+    EXPECT_EQ(cable._mhz, 1001);
+    EXPECT_EQ(cable._atnMask, kAtn);
+    EXPECT_EQ(cable._dataMask, kData);
+    EXPECT_EQ(cable._clockMask, kClock);
+    EXPECT_EQ(cable._dataBit, 3);
+    EXPECT_EQ(cable._abort, 0);
+    // Four seconds of calibration plus the probing, none of it real.
+    EXPECT_GE(clock.now(), 4 * kSecond);
+    EXPECT_LT(clock.now(), 4 * kSecond + 10 * kUs * 1000);
+}
+
+TEST(ParallelCable, LineImageDropsTheLinesAndInterruptEnableWithoutWriting) {
+    SimBus bus;
+    VirtualClock clock(&bus);
+    auto board = SimBoard::makeStandard(clock, bus);
+    board->out(0x37a, 0xff);
+    Console console;
+    ParallelCable cable(*board, clock, 0x378, 0, 3, 1, console.file());
+    EXPECT_EQ(console.text(), "calibrating delay loop... done.\nprocessor seems to run at 1001MHz.\n");
+    EXPECT_EQ(cable._ctrl, 0xe4);
+    EXPECT_EQ(bus.outputs(0), kLineAtn | kLineClock | kLineData) << "the register itself is left alone";
+}
+
+struct NoCableCase {
+    const char* what;
+    Kind kind;
+    LoopBack loopBack;
+};
+
+TEST(ParallelCable, RefusesPortsThatAreNotStandardOrDoNotLoopBack) {
+    const NoCableCase cases[] = {
+        {"PS/2 port", Kind::kPS2, LoopBack::kWired},
+        {"EPP port", Kind::kEPP, LoopBack::kWired},
+        {"EPP port needing control 00h", Kind::kEPPControl0, LoopBack::kWired},
+        {"ECP port", Kind::kECP, LoopBack::kWired},
+        {"loop-back stuck at 0", Kind::kSPP, LoopBack::kStuckLow},
+        {"loop-back stuck at 1", Kind::kSPP, LoopBack::kStuckHigh},
+        {"no loop-back", Kind::kSPP, LoopBack::kAbsent},
+    };
+    for (const NoCableCase& c : cases) {
+        SimBus bus;
+        VirtualClock clock(&bus);
+        SimBoard board(clock);
+        board.addPort(0x378, c.kind);
+        board.setBiosPort(1, 0x378);
+        board.plugCable(0x378, bus, c.loopBack);
+        Console console;
+        ParallelCable cable(board, clock, 0, 0, 3, 1, console.file());
+        EXPECT_FALSE(cable.detected()) << c.what;
+        std::string text = console.text();
+        EXPECT_EQ(text.rfind("couldn't detect cable.\nchecking ports...\n\t3bch: N/A\n\t378h: ", 0), 0u)
+            << c.what << ": " << text;
+        EXPECT_EQ(text.find("calibrating"), std::string::npos) << c.what;
+        EXPECT_GE(clock.now(), 5 * kSecond) << c.what << ": the pause runs on the clock";
+        EXPECT_LT(clock.now(), 6 * kSecond) << c.what;
+    }
+}
+
+TEST(ParallelCable, TakesTheFirstStandardPortWithTheLoopBack) {
+    SimBus bus;
+    VirtualClock clock(&bus);
+    SimBoard board(clock);
+    board.addPort(0x3bc, Kind::kSPP);
+    board.addPort(0x378, Kind::kEPP);
+    board.addPort(0x278, Kind::kSPP);
+    board.plugCable(0x278, bus);
+    Console console;
+    ParallelCable cable(board, clock, 0, 0, 3, 1, console.file());
+    EXPECT_TRUE(cable.detected());
+    EXPECT_EQ(console.text().rfind("cable detected at 278h.\n", 0), 0u);
+    EXPECT_EQ(cable._port, 0x27a);
+}
+
+// A cable on the standard board, calibrated, with the clock at a known time.
+class CableLines : public ::testing::Test {
+protected:
+    CableLines() : clock(&bus), board(SimBoard::makeStandard(clock, bus)), console(), cable(make()) {}
+
+    ParallelCable make() { return ParallelCable(*board, clock, 0x378, 0, 3, 1, console.file()); }
+
+    SimBus bus;
+    VirtualClock clock;
+    std::unique_ptr<SimBoard> board;
+    Console console;
+    ParallelCable cable;
+};
+
+TEST_F(CableLines, WaitOnLinesThatMatchReturnsAtOnceEvenUncalibrated) {
+    cable._mhz = 0;
+    uint64_t start = clock.now();
+    EXPECT_EQ(cable.waitLines(kData, 0), 0);
+    EXPECT_EQ(cable.waitLinesShort(kClock | kData, 0), 0);
+    EXPECT_EQ(cable._abort, 0);
+    EXPECT_LT(clock.now() - start, 5 * kUs);
+}
+
+TEST_F(CableLines, WaitSeesAnotherDeviceAssertALine) {
+    uint64_t start = clock.now();
+    LineSetter c64(bus, start + 300 * kUs, kLineAtn);
+    EXPECT_EQ(cable.getLines(kAtn), 0);
+    EXPECT_EQ(cable.waitLines(kAtn, kAtn), 0);
+    uint64_t waited = clock.now() - start;
+    EXPECT_GE(waited, 300 * kUs);
+    EXPECT_LT(waited, 303 * kUs);
+    EXPECT_EQ(cable.getLines(kAtn | kClock | kData), kAtn);
+}
+
+TEST_F(CableLines, LongTimeoutSetsAbortUntilCleared) {
+    uint64_t start = clock.now();
+    EXPECT_EQ(cable.waitLines(kAtn, kAtn), 1);
+    uint64_t waited = clock.now() - start;
+    uint64_t limit = 1000000ull * static_cast<uint64_t>(cable._mhz);  // one second in ticks
+    EXPECT_GE(waited, limit);
+    EXPECT_LT(waited, limit + 5 * kUs);
+    EXPECT_EQ(cable._abort, 1);
+    EXPECT_EQ(cable.waitLines(kAtn, 0), 0);
+    EXPECT_EQ(cable._abort, 1) << "only the protocol clears the flag";
+}
+
+TEST_F(CableLines, ShortTimeoutLeavesAbortAlone) {
+    uint64_t start = clock.now();
+    EXPECT_EQ(cable.waitLinesShort(kData, kData), 1);
+    uint64_t waited = clock.now() - start;
+    uint64_t limit = 1000ull * static_cast<uint64_t>(cable._mhz);
+    EXPECT_GE(waited, limit);
+    EXPECT_LT(waited, limit + 5 * kUs);
+    EXPECT_EQ(cable._abort, 0);
+}
+
+TEST_F(CableLines, DelayWaitsTheMicroseconds) {
+    for (uint16_t us : {0, 1, 70, 100, 200}) {
+        uint64_t start = clock.now();
+        cable.delayUs(us);
+        uint64_t waited = clock.now() - start;
+        uint64_t limit = us * static_cast<uint64_t>(cable._mhz);
+        EXPECT_GE(waited, limit) << us;
+        // The start reading plus the one that passes the end.
+        EXPECT_LE(waited, limit + 2 * VirtualClock::kReadCostNs) << us;
+    }
+}
+
+TEST_F(CableLines, SetLinesKeepsTheOtherControlBits) {
+    board->out(0x37a, 0xe4);
+    cable._ctrl = 0xe4;
+    cable.setLines(kData, kData);
+    EXPECT_EQ(board->in(0x37a), 0xec);
+    EXPECT_EQ(bus.lines(), kLineData);
+    EXPECT_EQ(cable.getLines(kData), kData);
+    cable.setLines(kData | kClock, kData | kClock);
+    cable.setLines(kData, 0);
+    EXPECT_EQ(board->in(0x37a), 0xe6);
+    EXPECT_EQ(bus.lines(), kLineClock);
+    cable.setLines(kClock, 0);
+    EXPECT_EQ(board->in(0x37a), 0xe4);
+    EXPECT_EQ(bus.lines(), 0);
+}
+
+}  // namespace
