@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/parallel_cable.h"
+#include "memory_console.h"
 #include "sim/sim_board.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
@@ -16,26 +17,6 @@ using LoopBack = SimBoard::LoopBack;
 
 constexpr uint8_t kAtn = 0x01, kClock = 0x02, kData = 0x08;
 constexpr uint64_t kUs = 1000, kSecond = 1000000000;
-
-// Console text written to a memory stream.
-class Console {
-public:
-    Console() : _file(open_memstream(&_text, &_size)) {}
-    ~Console() {
-        std::fclose(_file);
-        std::free(_text);
-    }
-    FILE* file() { return _file; }
-    std::string text() {
-        std::fflush(_file);
-        return std::string(_text, _size);
-    }
-
-private:
-    char* _text = nullptr;
-    size_t _size = 0;
-    FILE* _file;
-};
 
 // Another device on the bus: asserts the given lines from a point in virtual time on.
 class LineSetter : public SimDevice {
@@ -62,7 +43,7 @@ TEST(ParallelCable, DetectsTheSimulatedCableAndCalibratesInVirtualTime) {
     SimBus bus;
     VirtualClock clock(&bus);
     auto board = SimBoard::makeStandard(clock, bus);
-    Console console;
+    MemoryConsole console;
     ParallelCable cable(*board, clock, 0, 0, 3, 1, console.file());
     EXPECT_TRUE(cable.detected());
     EXPECT_EQ(console.text(),
@@ -86,7 +67,7 @@ TEST(ParallelCable, LineImageDropsTheLinesAndInterruptEnableWithoutWriting) {
     VirtualClock clock(&bus);
     auto board = SimBoard::makeStandard(clock, bus);
     board->out(0x37a, 0xff);
-    Console console;
+    MemoryConsole console;
     ParallelCable cable(*board, clock, 0x378, 0, 3, 1, console.file());
     EXPECT_EQ(console.text(), "calibrating delay loop... done.\nprocessor seems to run at 1001MHz.\n");
     EXPECT_EQ(cable._ctrl, 0xe4);
@@ -116,7 +97,7 @@ TEST(ParallelCable, RefusesPortsThatAreNotStandardOrDoNotLoopBack) {
         board.addPort(0x378, c.kind);
         board.setBiosPort(1, 0x378);
         board.plugCable(0x378, bus, c.loopBack);
-        Console console;
+        MemoryConsole console;
         ParallelCable cable(board, clock, 0, 0, 3, 1, console.file());
         EXPECT_FALSE(cable.detected()) << c.what;
         std::string text = console.text();
@@ -136,7 +117,7 @@ TEST(ParallelCable, TakesTheFirstStandardPortWithTheLoopBack) {
     board.addPort(0x378, Kind::kEPP);
     board.addPort(0x278, Kind::kSPP);
     board.plugCable(0x278, bus);
-    Console console;
+    MemoryConsole console;
     ParallelCable cable(board, clock, 0, 0, 3, 1, console.file());
     EXPECT_TRUE(cable.detected());
     EXPECT_EQ(console.text().rfind("cable detected at 278h.\n", 0), 0u);
@@ -153,7 +134,7 @@ protected:
     SimBus bus;
     VirtualClock clock;
     std::unique_ptr<SimBoard> board;
-    Console console;
+    MemoryConsole console;
     ParallelCable cable;
 };
 

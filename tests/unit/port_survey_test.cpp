@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/port_survey.h"
+#include "memory_console.h"
 #include "sim/sim_board.h"
 #include "sim/virtual_clock.h"
 
@@ -12,14 +13,9 @@ namespace {
 using Kind = SimBoard::Kind;
 
 std::string surveyText(SimBoard& board) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    surveyPorts(board, out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
+    MemoryConsole console;
+    surveyPorts(board, console.file());
+    return console.text();
 }
 
 struct ClassCase {

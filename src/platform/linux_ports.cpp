@@ -1,0 +1,82 @@
+#include "platform/linux_ports.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define IECDRIVE_HAVE_IOPERM 1
+#endif
+
+namespace {
+constexpr unsigned long kPortSpace = 0x10000;  // base + 402h needs more than the first 400h
+}
+
+void util_readParportBases(const std::string& parportDir, uint16_t lpt[4]) {
+    for (int n = 0; n < 4; ++n) {
+        lpt[n] = 0;
+        std::ifstream in(parportDir + "/parport" + std::to_string(n) + "/base-addr");
+        unsigned long base = 0;
+        if (in >> base && base < kPortSpace) lpt[n] = static_cast<uint16_t>(base);
+    }
+}
+
+std::unique_ptr<LinuxPortIO> LinuxPortIO::open(FILE* console, const std::string& parportDir) {
+    int iopermError = ENOSYS;
+#ifdef IECDRIVE_HAVE_IOPERM
+    if (ioperm(0, kPortSpace, 1) == 0) return std::unique_ptr<LinuxPortIO>(new LinuxPortIO(-1, parportDir));
+    iopermError = errno;
+#endif
+    int fd = ::open("/dev/port", O_RDWR | O_CLOEXEC);
+    if (fd >= 0) return std::unique_ptr<LinuxPortIO>(new LinuxPortIO(fd, parportDir));
+    int devPortError = errno;
+
+    std::fprintf(console, "can't reach the parallel port registers (ioperm: %s; /dev/port: %s).\n",
+                 std::strerror(iopermError), std::strerror(devPortError));
+    if (iopermError == ENOSYS && devPortError == ENOENT)
+        std::fputs("This kernel offers no port I/O at all.\n", console);
+    std::fputs("The cable needs direct port I/O: run as root or with the CAP_SYS_RAWIO capability,\n"
+               "on a kernel with port I/O support and without kernel lockdown (Secure Boot enables it).\n"
+               "Without a cable, --simulate runs the drive on a simulated bus.\n",
+               console);
+    std::fflush(console);
+    return nullptr;
+}
+
+LinuxPortIO::LinuxPortIO(int devPort, const std::string& parportDir) : _devPort(devPort) {
+    util_readParportBases(parportDir, _lpt);
+}
+
+LinuxPortIO::~LinuxPortIO() {
+    if (_devPort >= 0) close(_devPort);
+#ifdef IECDRIVE_HAVE_IOPERM
+    else ioperm(0, kPortSpace, 0);
+#endif
+}
+
+uint8_t LinuxPortIO::in(uint16_t port) {
+    if (_devPort < 0) {
+#ifdef IECDRIVE_HAVE_IOPERM
+        return inb(port);
+#endif
+    }
+    uint8_t value = 0xff;
+    if (pread(_devPort, &value, 1, port) != 1) return 0xff;  // reads like a floating bus
+    return value;
+}
+
+void LinuxPortIO::out(uint16_t port, uint8_t value) {
+    if (_devPort < 0) {
+#ifdef IECDRIVE_HAVE_IOPERM
+        outb(value, port);
+        return;
+#endif
+    }
+    (void)!pwrite(_devPort, &value, 1, port);
+}
+
+uint16_t LinuxPortIO::biosPortBase(int n) { return n >= 1 && n <= 4 ? _lpt[n - 1] : 0; }

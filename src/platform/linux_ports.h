@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/port_io.h"
+
+// The machine's own I/O ports: ioperm() and in/out instructions where the kernel allows
+// them, else /dev/port. The printer-port table is what the kernel's parport driver found.
+class LinuxPortIO : public PortIO {
+public:
+    // Null when this process may not touch the ports; the reason and what is needed are
+    // then printed on console.
+    static std::unique_ptr<LinuxPortIO> open(FILE* console, const std::string& parportDir = "/proc/sys/dev/parport");
+    ~LinuxPortIO() override;
+
+    uint8_t in(uint16_t port) override;
+    void out(uint16_t port, uint8_t value) override;
+    uint16_t biosPortBase(int n) override;
+
+private:
+    LinuxPortIO(int devPort, const std::string& parportDir);
+
+    int _devPort;  // -1 when ioperm() granted the ports
+    uint16_t _lpt[4] = {};
+};
+
+// Fills lpt[0..3] with the bases of parport0..parport3 under parportDir ("base-addr" holds
+// the base in decimal), 0 for ports that are not there.
+void util_readParportBases(const std::string& parportDir, uint16_t lpt[4]);

@@ -1,0 +1,93 @@
+#include "program.h"
+
+#include <cstring>
+
+#include "fs/drive.h"
+#include "fs/fs_fact.h"
+#include "link/parallel_cable.h"
+#include "platform/linux_clock.h"
+#include "platform/linux_ports.h"
+#include "sim/sim_board.h"
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
+
+namespace {
+
+// The cable's wiring and the drive's identity are fixed.
+constexpr uint8_t kAtnBit = 0, kDataBit = 3, kClockBit = 1;
+constexpr int kDevice = 8;
+
+const char kUsage[] =
+    "usage: iecdrive [--simulate] [--drive L=DIR]...\n"
+    "Answers a Commodore 64 as disk drive 8 through a parallel-port cable.\n"
+    "\n"
+    "  --simulate      run on a simulated PC board whose cable is on a simulated serial bus\n"
+    "  --drive L=DIR   show host directory DIR as DOS drive L: (repeatable;\n"
+    "                  by default C: is the home directory and Z: the root)\n"
+    "  --help          show this text and exit\n"
+    "  --version       show the version and exit\n";
+
+int usageError(FILE* err, const char* problem, const char* word) {
+    std::fprintf(err, "iecdrive: %s '%s'\nTry 'iecdrive --help'.\n", problem, word);
+    return 2;
+}
+
+}  // namespace
+
+int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* out, FILE* err) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0) {
+            std::fputs(kUsage, out);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::fprintf(out, "iecdrive %s\n", IECDRIVE_VERSION);
+            return 0;
+        }
+        if (std::strcmp(arg, "--simulate") == 0) {
+            options.simulate = true;
+        } else if (std::strcmp(arg, "--drive") == 0) {
+            if (i + 1 == argc) return usageError(err, "missing L=DIR after", arg);
+            const char* mapping = argv[++i];
+            if (!options.host.parseMapping(mapping)) return usageError(err, "bad drive mapping (expected L=DIR)", mapping);
+        } else {
+            return usageError(err, "unknown option", arg);
+        }
+    }
+    return -1;
+}
+
+Program::Program(const ProgramOptions& options, FILE* console)
+    : console(console), host(options.host), simulate(options.simulate) {}
+
+Program::~Program() = default;
+
+bool Program::buildPlatform() {
+    if (clock && ports) return true;
+    if (simulate) {
+        simBus = std::make_unique<SimBus>();
+        auto virtualClock = std::make_unique<VirtualClock>(simBus.get());
+        ports = SimBoard::makeStandard(*virtualClock, *simBus);
+        clock = std::move(virtualClock);
+        return true;
+    }
+    ports = LinuxPortIO::open(console);
+    if (!ports) return false;
+    clock = std::make_unique<LinuxClock>();
+    return true;
+}
+
+bool Program::startUp() {
+    factory = std::make_unique<FileSystemFactory>(host, console);
+    if (!buildPlatform()) return false;
+    cable = std::make_unique<ParallelCable>(*ports, *clock, 0, kAtnBit, kDataBit, kClockBit, console);
+    if (!cable->detected()) return false;
+    drive = std::make_unique<Drive>(factory.get(), kDevice);
+    return true;
+}
+
+int Program::run() {
+    if (!startUp()) return 1;
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/dos_host.h"
+
+class Clock;
+class Drive;
+class FileSystemFactory;
+class ParallelCable;
+class PortIO;
+class SimBus;
+
+// What the command line chooses: the platform only, never the drive's own behaviour.
+struct ProgramOptions {
+    bool simulate = false;
+    DosHost host = DosHost::withDefaults();  // with every --drive L=DIR applied
+};
+
+// Parses the command line. Gives -1 when the program is to run, else the exit status:
+// 0 after --help or --version (printed on out), 2 after a usage error (reported on err).
+int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* out, FILE* err);
+
+// The drive's long-lived objects. They are built in start-up order and declared in that
+// order, so they are destroyed in reverse order on every way out of run(), which is what
+// removes the temporary files behind open filesystems.
+class Program {
+public:
+    explicit Program(const ProgramOptions& options, FILE* console = stdout);
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program();
+
+    // Console phase: the platform, the factory, the cable (detection and calibration) and
+    // the drive, with their messages on the console. False when the program must end with
+    // status 1 (no port access, no cable).
+    bool startUp();
+    // startUp() and then the drive's run; gives the exit status.
+    int run();
+
+    FILE* const console;
+    DosHost host;
+    bool simulate;
+
+    // The platform. startUp() builds the simulated board (--simulate: one SPP at 378h as
+    // LPT1, its cable on simBus, virtual time) or opens the machine's ports and clock,
+    // unless clock and ports were set beforehand.
+    std::unique_ptr<SimBus> simBus;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<PortIO> ports;
+
+    std::unique_ptr<FileSystemFactory> factory;
+    std::unique_ptr<ParallelCable> cable;
+    std::unique_ptr<Drive> drive;
+
+private:
+    bool buildPlatform();
+};

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fs/drive.h"
+#include "link/parallel_cable.h"
+#include "memory_console.h"
+#include "program.h"
+#include "sim/sim_board.h"
+#include "sim/virtual_clock.h"
+#include "test_support.h"
+
+namespace {
+
+struct ParseCase {
+    std::vector<const char*> args;
+    int status;
+    const char* out;  // start of what goes to out
+    const char* err;  // start of what goes to err
+};
+
+TEST(ProgramOptions, ParsesTheCommandLine) {
+    const ParseCase cases[] = {
+        {{}, -1, "", ""},
+        {{"--simulate"}, -1, "", ""},
+        {{"--help"}, 0, "usage: iecdrive [--simulate] [--drive L=DIR]...\n", ""},
+        {{"--version"}, 0, "iecdrive " IECDRIVE_VERSION "\n", ""},
+        {{"--simulate", "--version"}, 0, "iecdrive ", ""},
+        {{"--real"}, 2, "", "iecdrive: unknown option '--real'\nTry 'iecdrive --help'.\n"},
+        {{"--drive"}, 2, "", "iecdrive: missing L=DIR after '--drive'\n"},
+        {{"--drive", "CC=/tmp"}, 2, "", "iecdrive: bad drive mapping (expected L=DIR) 'CC=/tmp'\n"},
+    };
+    for (const ParseCase& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("iecdrive")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        ProgramOptions options;
+        MemoryConsole out, err;
+        EXPECT_EQ(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, out.file(), err.file()),
+                  c.status)
+            << c.args.size();
+        EXPECT_EQ(out.text().rfind(c.out, 0), 0u) << out.text();
+        EXPECT_EQ(err.text().rfind(c.err, 0), 0u) << err.text();
+    }
+}
+
+TEST(ProgramOptions, DriveMappingsOverrideTheDefaults) {
+    TempDir dir;
+    std::string c = "C=" + dir.path(), d = "D=" + dir.path() + "/";
+    char* argv[] = {const_cast<char*>("iecdrive"), const_cast<char*>("--drive"), c.data(),
+                    const_cast<char*>("--simulate"), const_cast<char*>("--drive"), d.data()};
+    ProgramOptions options;
+    EXPECT_EQ(parseProgramOptions(6, argv, options, stdout, stderr), -1);
+    EXPECT_TRUE(options.simulate);
+    EXPECT_EQ(options.host.root(2), dir.path());
+    EXPECT_EQ(options.host.root(3), dir.path());
+    EXPECT_EQ(options.host.root(25), "/");
+}
+
+TEST(Program, SimulatedStartUpFindsTheCableAndBuildsTheDrive) {
+    TempDir dir;
+    ProgramOptions options;
+    options.simulate = true;
+    options.host = DosHost();
+    options.host.map('C', dir.path());
+    MemoryConsole console;
+    Program program(options, console.file());
+    ASSERT_TRUE(program.startUp());
+    EXPECT_EQ(console.text(),
+              "cable detected at 378h.\n"
+              "calibrating delay loop... done.\n"
+              "processor seems to run at 1001MHz.\n"
+              "checking devices... C ok, found 1 device.\n");
+    ASSERT_TRUE(program.drive);
+    EXPECT_EQ(program.drive->getDevice(), 8);
+    EXPECT_EQ(program.cable->_ctrl & 0x1b, 0);
+}
+
+TEST(Program, WithoutCableReportsThePortsAndEndsWithStatus1) {
+    ProgramOptions options;
+    MemoryConsole console;
+    Program program(options, console.file());
+    auto clock = std::make_unique<VirtualClock>();
+    auto board = std::make_unique<SimBoard>(*clock);
+    board->addPort(0x378, SimBoard::Kind::kSPP);
+    board->setBiosPort(1, 0x378);
+    VirtualClock* time = clock.get();
+    program.clock = std::move(clock);
+    program.ports = std::move(board);
+    EXPECT_EQ(program.run(), 1);
+    EXPECT_EQ(console.text(),
+              "couldn't detect cable.\n"
+              "checking ports...\n"
+              "\t3bch: N/A\n"
+              "\t378h: SPP (LPT1)\n"
+              "\t278h: N/A\n"
+              "\t268h: N/A\n"
+              "\t27ch: N/A\n"
+              "\t26ch: N/A\n");
+    EXPECT_FALSE(program.drive) << "nothing after the cable is built";
+    EXPECT_GE(time->now(), 5000000000ull) << "five seconds to read the report";
+}
+
+}  // namespace
