@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "misc/log.h"
@@ -11,7 +12,9 @@
 
 namespace {
 
-bool driveExists(DosHost& host, int d) {
+// The survey's test of one drive: a drive exists when selecting it makes it current, and
+// the floppies A: and B: only as far as the equipment word counts them.
+bool surveyDrive(DosHost& host, int d) {
     int remembered = host.getCurrentDrive();
     host.setCurrentDrive(d);
     int readBack = host.getCurrentDrive();
@@ -38,7 +41,7 @@ FileSystemDEV::FileSystemDEV(DosHost& host, FILE* console) : FileSystem(nullptr,
     std::fputs("checking devices...", console);
     std::fflush(console);
     for (int d = 0; d < DosHost::kDrives; ++d) {
-        if (!driveExists(host, d)) continue;
+        if (!surveyDrive(host, d)) continue;
         char name[3];
         std::snprintf(name, sizeof name, "%c:", 'A' + d);
         _list->add(name, 0, "DEV");
@@ -71,19 +74,24 @@ FileSystemDOS::FileSystemDOS(File* file) : FileSystem(file, "DOS Directory") {
     DIR* dir = opendir(hostDir.c_str());
     if (!dir) return;
     uint64_t freeBytes = 0;
-    if (!_host || !_host->freeSpace(file->getPath(), freeBytes)) {
+    if (!_host || !_host->freeSpace(hostDir, freeBytes)) {
         closedir(dir);
         return;
     }
     uint64_t freeBlocks = freeBytes / 254;
     _list->setHeader(file->getName(), freeBlocks > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(freeBlocks));
     if (hostDir.back() != '/') hostDir += '/';
+    std::string entryPath = hostDir;
     while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;  // ".", ".." and hidden files
+        // ".", ".." and hidden files are left out, and so is a name holding a backslash:
+        // a DOS path would read it as two names and reach something else.
+        if (e->d_name[0] == '.' || std::strchr(e->d_name, '\\')) continue;
+        entryPath.resize(hostDir.size());
+        entryPath += e->d_name;
         struct stat st;
         const char* type;
         uint32_t blocks = 0;
-        if (stat((hostDir + e->d_name).c_str(), &st) != 0) {
+        if (stat(entryPath.c_str(), &st) != 0) {
             type = " ??? ";  // a dangling or looping link: no size to count
         } else {
             type = (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? " DIR " : " PRG ";

@@ -47,7 +47,7 @@ File* Drive::open(const char* pattern) {
 }
 
 int Drive::chdir(const char* name) {
-    if (name[0] == '\0') return -1;
+    if (!name || name[0] == '\0') return -1;
     if (std::strcmp(name, ".") == 0) return 0;
     if (std::strcmp(name, "..") == 0) {
         if (_stack.size() == 1) return 0;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 
 #include "misc/assert.h"
@@ -23,9 +24,10 @@ bool isDosPath(const std::string& path) {
 
 int32_t clampSize(off_t size) { return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size); }
 
-// Opens path only when it is a regular file: a FIFO or a device would block the drive or
-// never end. The descriptor is opened non-blocking so that even a FIFO swapped in between
-// status and open cannot hang the open itself.
+// Opens path, which the status showed to be a regular file (or, in create mode, to be
+// missing), and makes sure it still is one: a FIFO or a device would block the drive or
+// never end. Non-blocking, so that even a FIFO swapped in since the status was read cannot
+// hang the open itself.
 FILE* openRegular(const char* path, int mode) {
     int flags = mode == File::kCreate ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
     int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -41,24 +43,32 @@ FILE* openRegular(const char* path, int mode) {
     return f;
 }
 
-bool gunzip(const char* from, const char* to) {
-    gzFile in = gzopen(from, "rb");
-    if (!in) return false;
-    FILE* out = std::fopen(to, "wb");
+// Unpacks the gzip data read from fd (which it takes over) into the file to. Data that
+// would not fit the 32-bit size of a File counts as a failure, so that a small file
+// cannot fill the temporary directory.
+bool gunzip(int fd, const char* to) {
+    gzFile in = gzdopen(fd, "rb");
+    if (!in) {
+        close(fd);
+        return false;
+    }
+    gzbuffer(in, 128 * 1024);
+    FILE* out = std::fopen(to, "wbe");
     if (!out) {
         gzclose(in);
         return false;
     }
     char buf[65536];
     bool ok = true;
+    int64_t total = 0;
     for (;;) {
         int n = gzread(in, buf, sizeof buf);
-        if (n < 0) {
-            ok = false;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-        if (n == 0) break;
-        if (std::fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+        total += n;
+        if (total > INT32_MAX || std::fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
             ok = false;
             break;
         }
@@ -80,7 +90,8 @@ File::File(const DosHost* host, const char* dir, const char* name, int mode)
         _name = _ownedName.c_str();
     }
     _path = _dir + (name ? name : "");
-    if (isDosPath(_path)) {
+    bool dosPath = isDosPath(_path);
+    if (dosPath) {
         for (char& c : _path)
             if (c == '/') c = '\\';
         if (_path.find(':') == _path.size() - 1) _path += '\\';
@@ -91,22 +102,21 @@ File::File(const DosHost* host, const char* dir, const char* name, int mode)
 
     logf("*** File open:  %s\n", _path.c_str());
 
+    if (_hostPath.empty()) return;
     struct stat st;
-    if (!_hostPath.empty() && stat(_hostPath.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) _isdir = _ok = true;
-        else if (S_ISREG(st.st_mode)) _isfile = _ok = true;
+    bool known = stat(_hostPath.c_str(), &st) == 0;
+    bool missing = !known && errno == ENOENT;
+    if (known) {
+        _isdir = S_ISDIR(st.st_mode);
         _fsize = clampSize(st.st_size);
     }
-    openStream(mode);
-}
-
-void File::openStream(int mode) {
-    if (_isdir || _hostPath.empty()) {
-        _ok = _isfile = false;
-        return;
-    }
+    // Only regular files become streams; create mode makes temporary files only, never a
+    // file on a PC drive.
+    bool openable = mode == kCreate ? !dosPath && (known ? S_ISREG(st.st_mode) : missing)
+                                    : known && S_ISREG(st.st_mode);
+    if (!openable) return;
     _f = openRegular(_hostPath.c_str(), mode);
-    _ok = _isfile = _f != nullptr;
+    _ok = _isfile = _wasOpen = _f != nullptr;
     if (_f && mode == kRead) checkGzip();
 }
 
@@ -116,12 +126,20 @@ void File::checkGzip() {
     std::rewind(_f);
     if (n < 2 || magic[0] != 0x1F || magic[1] != 0x8B) return;
 
+    // The data is unpacked from the descriptor already checked to be a regular file, never
+    // from the path opened a second time.
+    int fd = dup(fileno(_f));
     closeStream();
     _ok = _isfile = false;
-    std::string temp = util_tempname();
-    if (temp.empty() || !gunzip(_hostPath.c_str(), temp.c_str())) {
+    std::string temp = fd < 0 ? std::string() : util_tempname();
+    if (temp.empty()) {
+        if (fd >= 0) close(fd);
         logWrite("check_gzip(): GZIP failed\n");
-        if (!temp.empty()) unlink(temp.c_str());
+        return;
+    }
+    if (!gunzip(fd, temp.c_str())) {
+        logWrite("check_gzip(): GZIP failed\n");
+        unlink(temp.c_str());
         return;
     }
     struct stat st;
@@ -130,7 +148,7 @@ void File::checkGzip() {
         return;
     }
     _fsize = clampSize(st.st_size);
-    _f = std::fopen(temp.c_str(), "rb");
+    _f = std::fopen(temp.c_str(), "rbe");
     if (!_f) {
         logWrite("check_gzip(): GZIP failed\n");
         unlink(temp.c_str());
@@ -193,7 +211,9 @@ char* File::gets(char* buf, int maxlen) {
 
 TempFile::~TempFile() {
     logf("*** File del:   %s\n", _path.c_str());
-    if (_f) {
+    // A file that was opened once is ours even when unpacking its gzip data later failed
+    // and left no stream; one that never opened may belong to someone else.
+    if (_f || _wasOpen) {
         closeStream();
         unlink(_hostPath.c_str());
     }

@@ -8,8 +8,10 @@ class DosHost;
 
 // A file on a PC drive opened as a binary stream from a directory part and a name part.
 // Opening for reading unpacks gzip data at once into a temporary file; every open and
-// close is logged. A DOS path ("C:/GAMES/" + "GAME.D64") resolves through the drive map of
-// host; a path without a drive letter (a temporary file) is a host path.
+// close is logged. A DOS path ("C:/GAMES/" + "GAME.D64", shown as C:\GAMES\GAME.D64)
+// resolves through the drive map of host; a path without a drive letter (a temporary
+// file) is a host path. Only regular files are opened as streams, and create mode only
+// opens host paths, so nothing on a PC drive is ever written.
 class File {
 public:
     static constexpr int kRead = 0;    // "rb"
@@ -55,14 +57,15 @@ protected:
     bool _ok = false;
     bool _isdir = false;
     bool _isfile = false;
+    bool _wasOpen = false;  // a stream was open on _path at some time
     const DosHost* _host;
 
 private:
-    void openStream(int mode);
     void checkGzip();
 };
 
-// A file that exists for one use only: destroying it removes the file behind it.
+// A file that exists for one use only: destroying it removes the file behind it, when it
+// was ever opened.
 class TempFile : public File {
 public:
     TempFile(const char* path, int mode) : File(nullptr, path, nullptr, mode) {}

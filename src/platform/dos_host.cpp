@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -17,15 +18,17 @@ bool isReadableDirectory(const std::string& path) {
            access(path.c_str(), R_OK | X_OK) == 0;
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+int driveOf(char letter) {
+    int drive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    return drive >= 0 && drive < DosHost::kDrives ? drive : -1;
 }
 
 // The host name in dir that a DOS component names: the exact name if it exists, else the
-// alphabetically first name equal to it ignoring case.
+// first name in byte order equal to it ignoring case, so that the choice never depends on
+// the order the directory happens to deliver.
 bool findComponent(const std::string& dir, const std::string& component, std::string& found) {
-    if (exists(dir + "/" + component)) {
+    struct stat st;
+    if (lstat((dir + "/" + component).c_str(), &st) == 0) {
         found = component;
         return true;
     }
@@ -52,40 +55,59 @@ DosHost DosHost::withDefaults() {
 }
 
 bool DosHost::map(char letter, const std::string& hostDir) {
-    int drive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
-    if (drive < 0 || drive >= kDrives) return false;
-    std::string dir = hostDir;
+    int drive = driveOf(letter);
+    if (drive < 0) return false;
+    if (hostDir.empty()) {
+        _roots[drive].clear();
+        return true;
+    }
+    // Absolute, so that the meaning of a root never depends on the working directory.
+    std::error_code ec;
+    std::string dir = std::filesystem::absolute(hostDir, ec).lexically_normal().string();
+    if (ec) return false;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     _roots[drive] = dir;
     return true;
 }
 
 bool DosHost::parseMapping(const std::string& text) {
-    if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    if (text.size() < 2 || text[1] != '=' || driveOf(text[0]) < 0) return false;
     return map(text[0], text.substr(2));
 }
 
+bool DosHost::driveExists(int drive) const {
+    return drive >= 0 && drive < kDrives && isReadableDirectory(_roots[drive]);
+}
+
+int DosHost::getCurrentDrive() const {
+    if (driveExists(_current)) return _current;
+    for (int i = 0; i < kDrives; ++i) {
+        int drive = (i + 2) % kDrives;  // C: first, the floppies last
+        if (driveExists(drive)) return drive;
+    }
+    return -1;
+}
+
 void DosHost::setCurrentDrive(int drive) {
-    if (drive >= 0 && drive < kDrives && isReadableDirectory(_roots[drive])) _current = drive;
+    if (driveExists(drive)) _current = drive;
 }
 
 uint16_t DosHost::equipmentWord() const {
-    bool a = isReadableDirectory(_roots[0]);
-    bool b = isReadableDirectory(_roots[1]);
+    bool a = driveExists(0);
+    bool b = driveExists(1);
     if (!a && !b) return 0;
     int floppies = b ? 2 : 1;
     return static_cast<uint16_t>(0x0001 | ((floppies - 1) << 6));
 }
 
 bool DosHost::resolve(const std::string& dosPath, std::string& hostPath) const {
-    size_t colon = dosPath.find(':');
-    if (colon != 1 || !std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+    if (dosPath.size() < 2 || dosPath[1] != ':' || driveOf(dosPath[0]) < 0) {
         hostPath = dosPath;  // a host path, such as a temporary file
         return true;
     }
-    int drive = std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A';
-    if (_roots[drive].empty()) return false;
-    std::string path = _roots[drive];
+    const std::string& root = _roots[driveOf(dosPath[0])];
+    if (root.empty()) return false;
+    std::string path = root;
     size_t pos = 2;
     while (pos <= dosPath.size()) {
         size_t end = dosPath.find_first_of("\\/", pos);
@@ -93,18 +115,21 @@ bool DosHost::resolve(const std::string& dosPath, std::string& hostPath) const {
         std::string component = dosPath.substr(pos, end - pos);
         pos = end + 1;
         if (component.empty()) continue;
-        if (component == "." || component == "..") return false;
+        // "." and ".." would leave the directory the path names, and other names starting
+        // with a dot are hidden: none of them is reachable.
+        if (component[0] == '.') return false;
         std::string found;
-        if (!findComponent(path, component, found)) found = component;  // names what does not exist (yet)
-        path += (path.back() == '/' ? "" : "/") + found;
+        if (!findComponent(path, component, found)) found = component;  // names what does not exist
+        if (path.back() != '/') path += '/';
+        path += found;
     }
     hostPath = path;
     return true;
 }
 
-bool DosHost::freeSpace(const std::string& dosPath, uint64_t& bytes) const {
+bool DosHost::freeSpace(const std::string& path, uint64_t& bytes) const {
     std::string hostPath;
-    if (!resolve(dosPath, hostPath)) return false;
+    if (!resolve(path, hostPath)) return false;
     struct statvfs vfs;
     if (statvfs(hostPath.c_str(), &vfs) != 0) return false;
     bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;

@@ -14,27 +14,34 @@ public:
     // The default map: C: is the home directory, Z: the root of the host.
     static DosHost withDefaults();
 
-    // Maps letter (A to Z, either case) to a host directory; "" removes the mapping.
+    // Maps letter (A to Z, either case) to a host directory, made absolute; "" removes the
+    // mapping.
     bool map(char letter, const std::string& hostDir);
-    // "L=DIR" as given on the command line.
+    // "L=DIR" as given on the command line; "L=" removes the mapping of L.
     bool parseMapping(const std::string& text);
     const std::string& root(int drive) const { return _roots[drive]; }
 
-    // Drive survey operations: selecting a drive succeeds only for a letter mapped to a
-    // readable directory, and the current drive stays as it was otherwise.
-    int getCurrentDrive() const { return _current; }
+    // Drive survey operations. A drive exists when its letter is mapped to a readable
+    // directory. Selecting a drive that does not exist leaves the current drive as it was;
+    // the current drive is always one that exists (the first of C: to Z:, then A:, B:
+    // until one is selected), or -1 when none does.
+    int getCurrentDrive() const;
     void setCurrentDrive(int drive);
     // BIOS equipment word: bit 0 set when floppies are present, bits 6-7 their count - 1.
+    // A: and B: are the floppies; mapping B: alone counts as two drives, so that B: is
+    // still found by the survey.
     uint16_t equipmentWord() const;
 
     // Host path of a DOS path (or a host path given without drive letter). Gives false
-    // when the letter is not mapped or a component climbs above the root.
+    // when the letter is not mapped or a component is ".", ".." or another hidden name.
     bool resolve(const std::string& dosPath, std::string& hostPath) const;
 
-    // Free bytes of the file system that holds dosPath.
-    bool freeSpace(const std::string& dosPath, uint64_t& bytes) const;
+    // Free bytes of the file system that holds path (a DOS or a host path).
+    bool freeSpace(const std::string& path, uint64_t& bytes) const;
 
 private:
+    bool driveExists(int drive) const;
+
     std::string _roots[kDrives];
-    int _current = 2;
+    int _current = -1;
 };

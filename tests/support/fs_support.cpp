@@ -1,0 +1,51 @@
+#include "fs_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+ConsoleCapture::ConsoleCapture() : _f(open_memstream(&_buffer, &_size)) {
+    if (!_f) throw std::runtime_error("open_memstream failed");
+}
+
+ConsoleCapture::~ConsoleCapture() {
+    std::fclose(_f);
+    std::free(_buffer);
+}
+
+std::string ConsoleCapture::text() {
+    std::fflush(_f);
+    return std::string(_buffer, _size);
+}
+
+EnvOverride::EnvOverride(const char* name, const char* value) : _name(name) {
+    const char* old = std::getenv(name);
+    _had = old != nullptr;
+    if (old) _old = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+EnvOverride::~EnvOverride() {
+    if (_had) setenv(_name.c_str(), _old.c_str(), 1);
+    else unsetenv(_name.c_str());
+}
+
+void makeSparseFile(const std::string& path, long long size) {
+    if (truncate(path.c_str(), 0) != 0) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot create " + path);
+        std::fclose(f);
+    }
+    if (truncate(path.c_str(), size) != 0) throw std::runtime_error("truncate failed: " + path);
+}
+
+void makeFifo(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+}
+
+void makeSymlink(const std::string& target, const std::string& path) {
+    if (symlink(target.c_str(), path.c_str()) != 0) throw std::runtime_error("symlink failed: " + path);
+}
