@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -182,6 +183,25 @@ TEST_F(FileWorld, GzipFileIsProbedUnpackedAndCleanedUp) {
     EXPECT_EQ(tempFiles(), 1);
     f.reset();
     EXPECT_EQ(tempFiles(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Without any drive the program ends at start-up, before the user interface takes over.
+TEST(DriveSurvey, ProgramWithoutADriveEndsWithStatusOne) {
+    const char* bin = std::getenv("IECDRIVE_BIN");
+    ASSERT_NE(bin, nullptr);
+    TempDir dir;
+    std::string out = dir / "out";
+    EXPECT_EQ(run("env -u HOME '" + std::string(bin) + "/iecdrive' --simulate --drive Z= --drive D='" +
+                  (dir / "missing") + "' >'" + out + "'"),
+              1);
+    std::string text = readFile(out);
+    EXPECT_NE(text.find("\nchecking devices... hmm, no device found!\nWhere am I started from?\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 25), "Where am I started from?\n");
 }
 
 }  // namespace
