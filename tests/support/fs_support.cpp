@@ -20,19 +20,6 @@ std::string ConsoleCapture::text() {
     return std::string(_buffer, _size);
 }
 
-EnvOverride::EnvOverride(const char* name, const char* value) : _name(name) {
-    const char* old = std::getenv(name);
-    _had = old != nullptr;
-    if (old) _old = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-}
-
-EnvOverride::~EnvOverride() {
-    if (_had) setenv(_name.c_str(), _old.c_str(), 1);
-    else unsetenv(_name.c_str());
-}
-
 void makeSparseFile(const std::string& path, long long size) {
     if (truncate(path.c_str(), 0) != 0) {
         FILE* f = std::fopen(path.c_str(), "wb");

@@ -19,20 +19,6 @@ private:
     size_t _size = 0;
 };
 
-// Points an environment variable elsewhere for the lifetime of the object.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value);
-    ~EnvOverride();
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-
-private:
-    std::string _name;
-    std::string _old;
-    bool _had;
-};
-
 // A file of size bytes that takes no room on disk.
 void makeSparseFile(const std::string& path, long long size);
 void makeFifo(const std::string& path);

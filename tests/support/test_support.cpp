@@ -27,6 +27,19 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(_path, ec);
 }
 
+EnvOverride::EnvOverride(const char* name, const char* value) : _name(name) {
+    const char* old = std::getenv(name);
+    _had = old != nullptr;
+    if (old) _old = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+EnvOverride::~EnvOverride() {
+    if (_had) setenv(_name.c_str(), _old.c_str(), 1);
+    else unsetenv(_name.c_str());
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -29,6 +29,20 @@ private:
     std::string _path;
 };
 
+// Points an environment variable elsewhere for the lifetime of the object.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value);
+    ~EnvOverride();
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    std::string _name;
+    std::string _old;
+    bool _had;
+};
+
 void writeFile(const std::string& path, const std::string& bytes);
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 std::string readFile(const std::string& path);

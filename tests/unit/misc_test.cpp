@@ -166,24 +166,6 @@ TEST(UtilSystem, StandardDescriptorsAreTheSameAfterwardsEvenWhenTheToolCannotSta
 }
 
 // Sets or removes an environment variable for the lifetime of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : _name(name) {
-        if (const char* old = std::getenv(name)) _old = old, _had = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvVar() {
-        if (_had) setenv(_name, _old.c_str(), 1);
-        else unsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    std::string _old;
-    bool _had = false;
-};
-
 TEST(UtilTempname, TakesTmpdirThenTempThenTmp) {
     TempDir a, b, c;
     const struct {
@@ -198,7 +180,7 @@ TEST(UtilTempname, TakesTmpdirThenTempThenTmp) {
         {nullptr, nullptr, nullptr, "/tmp"},
     };
     for (const auto& k : cases) {
-        EnvVar v1("TMPDIR", k.tmpdir), v2("TEMP", k.temp), v3("TMP", k.tmp);
+        EnvOverride v1("TMPDIR", k.tmpdir), v2("TEMP", k.temp), v3("TMP", k.tmp);
         std::string name = util_tempname();
         ASSERT_FALSE(name.empty());
         EXPECT_EQ(name.substr(0, name.rfind('/')), k.expectedDir);
