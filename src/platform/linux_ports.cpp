@@ -76,7 +76,7 @@ void LinuxPortIO::out(uint16_t port, uint8_t value) {
         return;
 #endif
     }
-    (void)!pwrite(_devPort, &value, 1, port);
+    (void)!pwrite(_devPort, &value, 1, port);  // like a write to a port nobody decodes
 }
 
 uint16_t LinuxPortIO::biosPortBase(int n) { return n >= 1 && n <= 4 ? _lpt[n - 1] : 0; }

@@ -202,7 +202,6 @@ void SimBoard::forEachDecoder(uint16_t address, Visit visit) {
 
 uint8_t SimBoard::in(uint16_t port) {
     _clock.advance(kAccessNs);
-    ++_accesses;
     uint8_t result = 0xff;
     forEachDecoder(port, [&result](Port& p, int offset) {
         uint8_t value;
@@ -213,7 +212,6 @@ uint8_t SimBoard::in(uint16_t port) {
 
 void SimBoard::out(uint16_t port, uint8_t value) {
     _clock.advance(kAccessNs);
-    ++_accesses;
     uint64_t now = _clock.now();
     forEachDecoder(port, [value, now](Port& p, int offset) { p.write(offset, value, now); });
 }

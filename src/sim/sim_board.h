@@ -66,9 +66,6 @@ public:
     void out(uint16_t port, uint8_t value) override;
     uint16_t biosPortBase(int n) override;
 
-    // Number of port accesses so far.
-    uint64_t accesses() const { return _accesses; }
-
 private:
     class Port;
     // The port added at base; it must exist.
@@ -85,5 +82,4 @@ private:
     };
     std::vector<Alias> _mirrors;
     uint16_t _bios[4] = {};
-    uint64_t _accesses = 0;
 };

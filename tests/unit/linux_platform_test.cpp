@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "memory_console.h"
+#include "platform/linux_ports.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(LinuxPorts, PrinterTableComesFromTheParportDriver) {
+    TempDir proc;
+    makeDir(proc / "parport0");
+    writeFile(proc / "parport0/base-addr", "888\t1912\n");
+    makeDir(proc / "parport1");
+    writeFile(proc / "parport1/base-addr", "632\t1656\n");
+    makeDir(proc / "parport2");
+    writeFile(proc / "parport2/base-addr", "not a number\n");
+    makeDir(proc / "parport3");
+    writeFile(proc / "parport3/base-addr", "70000\t0\n");
+    uint16_t lpt[4] = {1, 1, 1, 1};
+    util_readParportBases(proc.path(), lpt);
+    EXPECT_EQ(lpt[0], 0x378);
+    EXPECT_EQ(lpt[1], 0x278);
+    EXPECT_EQ(lpt[2], 0) << "unreadable entry";
+    EXPECT_EQ(lpt[3], 0) << "outside the port space";
+
+    uint16_t none[4] = {1, 1, 1, 1};
+    util_readParportBases(proc / "missing", none);
+    for (uint16_t base : none) EXPECT_EQ(base, 0);
+}
+
+TEST(LinuxPorts, RefusalSaysWhatIsNeeded) {
+    MemoryConsole console;
+    auto ports = LinuxPortIO::open(console.file());
+    if (ports) GTEST_SKIP() << "this process may touch the ports";
+    std::string text = console.text();
+    EXPECT_EQ(text.rfind("can't reach the parallel port registers (ioperm: ", 0), 0u) << text;
+    EXPECT_NE(text.find("root or with the CAP_SYS_RAWIO capability"), std::string::npos) << text;
+    EXPECT_NE(text.find("lockdown"), std::string::npos) << text;
+    EXPECT_NE(text.find("--simulate"), std::string::npos) << text;
+}
+
+}  // namespace
