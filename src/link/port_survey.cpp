@@ -41,6 +41,13 @@ bool readsBack(PortIO& io, uint16_t port, uint8_t value) {
     return io.in(port) == value;
 }
 
+// Writes AAh and 55h in turn, reading each back; both are always written.
+bool patternsReadBack(PortIO& io, uint16_t port) {
+    bool first = readsBack(io, port, 0xaa);
+    bool second = readsBack(io, port, 0x55);
+    return first && second;
+}
+
 bool ecrAnswers(PortIO& io, uint16_t p) {
     uint8_t saved = io.in(reg(p, 0x402));
     io.out(reg(p, 0x402), 0x34);
@@ -49,9 +56,7 @@ bool ecrAnswers(PortIO& io, uint16_t p) {
     if (io.in(reg(p, 0x402)) == 0x35) {
         io.out(reg(p, 0x402), 0xd4);  // FIFO test mode
         io.in(reg(p, 0x400));
-        bool aa = readsBack(io, reg(p, 0x400), 0xaa);
-        bool ff = readsBack(io, reg(p, 0x400), 0x55);
-        yes = aa && ff;
+        yes = patternsReadBack(io, reg(p, 0x400));
     }
     io.out(reg(p, 0x402), saved);
     return yes;
@@ -63,16 +68,12 @@ void clearDirection(PortIO& io, uint16_t p) {
 
 bool dataReadsBack(PortIO& io, uint16_t p) {
     clearDirection(io, p);
-    bool aa = readsBack(io, p, 0xaa);
-    bool ff = readsBack(io, p, 0x55);
-    return aa && ff;
+    return patternsReadBack(io, p);
 }
 
 bool bidirectional(PortIO& io, uint16_t p) {
     io.out(reg(p, 2), static_cast<uint8_t>(io.in(reg(p, 2)) | kDirectionBit));
-    bool aa = readsBack(io, p, 0xaa);
-    bool ff = readsBack(io, p, 0x55);
-    if (aa && ff) return false;
+    if (patternsReadBack(io, p)) return false;
     clearDirection(io, p);
     return true;
 }
@@ -96,9 +97,9 @@ int classifyOverEpp(PortIO& io, uint16_t base, uint16_t below) {
     }
     if (latched) {
         uint16_t r1 = reg(base, 1);
-        bool aa = readsBackBelowEpp(io, below, r1, 0xaa);
-        bool ff = readsBackBelowEpp(io, below, r1, 0x55);
-        return aa && ff ? kPortNone : kPortClash;
+        bool first = readsBackBelowEpp(io, below, r1, 0xaa);
+        bool second = readsBackBelowEpp(io, below, r1, 0x55);
+        return first && second ? kPortNone : kPortClash;
     }
     uint16_t r2 = reg(base, 2);
     uint8_t v = io.in(r2);
