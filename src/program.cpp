@@ -6,6 +6,7 @@
 #include "fs/fs_fact.h"
 #include "link/parallel_cable.h"
 #include "platform/linux_clock.h"
+#include "platform/linux_interrupts.h"
 #include "platform/linux_ports.h"
 #include "sim/sim_board.h"
 #include "sim/sim_bus.h"
@@ -75,6 +76,7 @@ bool Program::buildPlatform() {
     ports = LinuxPortIO::open(console);
     if (!ports) return false;
     clock = std::make_unique<LinuxClock>();
+    LinuxInterrupts::claimProcessor(console);
     return true;
 }
 
