@@ -2,6 +2,8 @@
 
 #include "fs/file_system.h"
 
+// A Lynx archive: a small BASIC program, a text directory of carriage-return lines, then
+// the members' data in blocks of 254 bytes. Each opening parses the directory again.
 class FileSystemLNX : public FileSystem {
 public:
     static FileSystem* check(File* file);

@@ -2,6 +2,8 @@
 
 #include "fs/file_system.h"
 
+// A T64 tape image: a container of program files, each stored with its start and end
+// address. An opened file comes back in program file form, load address first.
 class FileSystemT64 : public FileSystem {
 public:
     static FileSystem* check(File* file);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "fs/file.h"
+
+// A fresh temporary file, created empty and open for writing and reading back, into which
+// an image or archive entry is unpacked; null when none can be made (no name is left behind).
+TempFile* util_newTempFile();

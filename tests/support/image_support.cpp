@@ -1,0 +1,51 @@
+#include "image_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "fs/d64.h"
+#include "fs/dir_list.h"
+#include "fs/file.h"
+#include "fs/lnx.h"
+#include "fs/t64.h"
+
+File* openHostFile(const std::string& path) { return new File(nullptr, path.c_str(), nullptr, File::kRead); }
+
+template <typename Kind>
+Kind* enterHostFile(const std::string& path) {
+    File* file = openHostFile(path);
+    FileSystem* fs = Kind::check(file);
+    if (!fs) delete file;
+    return static_cast<Kind*>(fs);
+}
+template FileSystemD64* enterHostFile<FileSystemD64>(const std::string&);
+template FileSystemT64* enterHostFile<FileSystemT64>(const std::string&);
+template FileSystemLNX* enterHostFile<FileSystemLNX>(const std::string&);
+
+std::vector<Listed> listing(FileSystem& fs) {
+    std::vector<Listed> out;
+    DirList* list = fs.getDirList();
+    for (DirEntry* e = list->first(); e; e = list->next(e)) out.push_back({e->getName(), e->getType(), e->getBlocks()});
+    return out;
+}
+
+std::optional<std::string> openByName(FileSystem& fs, const std::string& name) {
+    DirList scratch;  // openFile uses only the entry's name, listed or not
+    File* file = fs.openFile("", scratch.add(name, 0, " PRG "));
+    if (!file) return std::nullopt;
+    std::string bytes;
+    for (int c; (c = file->getc()) >= 0;) bytes += static_cast<char>(c);
+    std::string path = file->getRealPath();
+    delete file;
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "temporary file left behind: " << path;
+    return bytes;
+}
+
+std::string testBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class File;
+class FileSystem;
+
+// A File opened for reading on a host path (no drive map).
+File* openHostFile(const std::string& path);
+
+// Gives the filesystem check accepts path with, or null; the File is freed on refusal.
+template <typename Kind>
+Kind* enterHostFile(const std::string& path);
+
+// One listed entry, as the C64 would see it.
+struct Listed {
+    std::string name;
+    std::string type;
+    int blocks;
+    bool operator==(const Listed&) const = default;
+};
+std::vector<Listed> listing(FileSystem& fs);
+
+// The bytes the filesystem delivers for name, read as the drive sends them, or nothing when
+// it gives no File. Checks that destroying the File removes its temporary file.
+std::optional<std::string> openByName(FileSystem& fs, const std::string& name);
+
+// Reproducible arbitrary bytes.
+std::string testBytes(size_t size, unsigned seed);
