@@ -119,15 +119,20 @@ std::string cleanName(const uint8_t* raw, size_t length) {
     return name;
 }
 
+// Name, block count, type and last-block count; a relative file carries its record length
+// on a line of its own before the last-block count, as the archivers write it.
 bool nextMember(Directory& dir, Member& member) {
-    const uint8_t* lines[4];
-    size_t lengths[4];
-    for (int i = 0; i < 4; ++i)
+    const uint8_t* lines[5];
+    size_t lengths[5];
+    for (int i = 0; i < 3; ++i)
+        if (!nextLine(dir, lines[i], lengths[i])) return false;
+    member.type = lengths[2] ? lines[2][0] : 0;
+    int last = member.type == 'R' ? 4 : 3;
+    for (int i = 3; i <= last; ++i)
         if (!nextLine(dir, lines[i], lengths[i])) return false;
     member.name = cleanName(lines[0], lengths[0]);
     member.blocks = static_cast<uint16_t>(number(lines[1], lines[1] + lengths[1]));
-    member.type = lengths[2] ? lines[2][0] : 0;
-    member.lastBlock = number(lines[3], lines[3] + lengths[3]);
+    member.lastBlock = number(lines[last], lines[last] + lengths[last]);
     return true;
 }
 

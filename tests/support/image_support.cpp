@@ -11,7 +11,10 @@
 #include "fs/lnx.h"
 #include "fs/t64.h"
 
-File* openHostFile(const std::string& path) { return new File(nullptr, path.c_str(), nullptr, File::kRead); }
+File* openHostFile(const std::string& path) {
+    size_t slash = path.rfind('/') + 1;
+    return new File(nullptr, path.substr(0, slash).c_str(), path.c_str() + slash, File::kRead);
+}
 
 template <typename Kind>
 Kind* enterHostFile(const std::string& path) {

@@ -7,7 +7,7 @@
 class File;
 class FileSystem;
 
-// A File opened for reading on a host path (no drive map).
+// A File opened for reading on a host path (no drive map), split into directory and name.
 File* openHostFile(const std::string& path);
 
 // Gives the filesystem check accepts path with, or null; the File is freed on refusal.
