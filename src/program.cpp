@@ -5,6 +5,7 @@
 #include "fs/drive.h"
 #include "fs/fs_fact.h"
 #include "link/parallel_cable.h"
+#include "link/port_survey.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_interrupts.h"
 #include "platform/linux_ports.h"
@@ -19,12 +20,14 @@ constexpr uint8_t kAtnBit = 0, kDataBit = 3, kClockBit = 1;
 constexpr int kDevice = 8;
 
 const char kUsage[] =
-    "usage: iecdrive [--simulate] [--drive L=DIR]...\n"
+    "usage: iecdrive [--simulate] [--drive L=DIR]... [--survey]\n"
     "Answers a Commodore 64 as disk drive 8 through a parallel-port cable.\n"
     "\n"
     "  --simulate      run on a simulated PC board whose cable is on a simulated serial bus\n"
     "  --drive L=DIR   show host directory DIR as DOS drive L: (repeatable;\n"
-    "                  by default C: is the home directory and Z: the root)\n"
+    "                  by default C: is the home directory and Z: the root;\n"
+    "                  L= with no DIR removes drive L:)\n"
+    "  --survey        print the parallel port survey report and exit\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
@@ -48,6 +51,8 @@ int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* ou
         }
         if (std::strcmp(arg, "--simulate") == 0) {
             options.simulate = true;
+        } else if (std::strcmp(arg, "--survey") == 0) {
+            options.survey = true;
         } else if (std::strcmp(arg, "--drive") == 0) {
             if (i + 1 == argc) return usageError(err, "missing L=DIR after", arg);
             const char* mapping = argv[++i];
@@ -60,7 +65,7 @@ int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* ou
 }
 
 Program::Program(const ProgramOptions& options, FILE* console)
-    : console(console), host(options.host), simulate(options.simulate) {}
+    : console(console), host(options.host), simulate(options.simulate), survey(options.survey) {}
 
 Program::~Program() = default;
 
@@ -90,6 +95,11 @@ bool Program::startUp() {
 }
 
 int Program::run() {
+    if (survey) {
+        if (!buildPlatform()) return 1;
+        surveyPorts(*ports, console);
+        return 0;
+    }
     if (!startUp()) return 1;
     return 0;
 }

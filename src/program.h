@@ -15,6 +15,7 @@ class SimBus;
 // What the command line chooses: the platform only, never the drive's own behaviour.
 struct ProgramOptions {
     bool simulate = false;
+    bool survey = false;  // print the port survey report and exit
     DosHost host = DosHost::withDefaults();  // with every --drive L=DIR applied
 };
 
@@ -36,12 +37,14 @@ public:
     // the drive, with their messages on the console. False when the program must end with
     // status 1 (no port access, no cable).
     bool startUp();
-    // startUp() and then the drive's run; gives the exit status.
+    // startUp() and then the drive's run; gives the exit status. With survey, only the
+    // platform and the port survey report, then status 0.
     int run();
 
     FILE* const console;
     DosHost host;
     bool simulate;
+    bool survey;
 
     // The platform. startUp() builds the simulated board (--simulate: one SPP at 378h as
     // LPT1, its cable on simBus, virtual time) or opens the machine's ports and clock,

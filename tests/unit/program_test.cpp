@@ -25,7 +25,8 @@ TEST(ProgramOptions, ParsesTheCommandLine) {
     const ParseCase cases[] = {
         {{}, -1, "", ""},
         {{"--simulate"}, -1, "", ""},
-        {{"--help"}, 0, "usage: iecdrive [--simulate] [--drive L=DIR]...\n", ""},
+        {{"--help"}, 0, "usage: iecdrive [--simulate] [--drive L=DIR]... [--survey]\n", ""},
+        {{"--survey"}, -1, "", ""},
         {{"--version"}, 0, "iecdrive " IECDRIVE_VERSION "\n", ""},
         {{"--simulate", "--version"}, 0, "iecdrive ", ""},
         {{"--real"}, 2, "", "iecdrive: unknown option '--real'\nTry 'iecdrive --help'.\n"},
@@ -75,6 +76,25 @@ TEST(Program, SimulatedStartUpFindsTheCableAndBuildsTheDrive) {
     ASSERT_TRUE(program.drive);
     EXPECT_EQ(program.drive->getDevice(), 8);
     EXPECT_EQ(program.cable->_ctrl & 0x1b, 0);
+}
+
+TEST(Program, SurveyPrintsTheReportAndBuildsNothingElse) {
+    char* argv[] = {const_cast<char*>("iecdrive"), const_cast<char*>("--survey"), const_cast<char*>("--simulate")};
+    ProgramOptions options;
+    ASSERT_EQ(parseProgramOptions(3, argv, options, stdout, stderr), -1);
+    MemoryConsole console;
+    Program program(options, console.file());
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(console.text(),
+              "checking ports...\n"
+              "\t3bch: N/A\n"
+              "\t378h: SPP (LPT1)\n"
+              "\t278h: N/A\n"
+              "\t268h: N/A\n"
+              "\t27ch: N/A\n"
+              "\t26ch: N/A\n");
+    EXPECT_FALSE(program.cable);
+    EXPECT_FALSE(program.drive);
 }
 
 TEST(Program, WithoutCableReportsThePortsAndEndsWithStatus1) {
