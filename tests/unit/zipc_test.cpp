@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fs/d64_dir.h"
+#include "fs/dir_list.h"
+#include "fs/file.h"
+#include "fs/zipc.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A mode 0 record: the sector stored whole.
+Bytes stored(int track, int sector, uint8_t fill) {
+    Bytes r = {static_cast<uint8_t>(track), static_cast<uint8_t>(sector)};
+    r.resize(2 + 256, fill);
+    return r;
+}
+
+// A mode 1 record.
+Bytes filled(int track, int sector, uint8_t value) {
+    return {static_cast<uint8_t>(0x40 | track), static_cast<uint8_t>(sector), value};
+}
+
+// A mode 2 record with the coded data given.
+Bytes coded(int track, int sector, uint8_t escape, const Bytes& data) {
+    Bytes r = {static_cast<uint8_t>(0x80 | track), static_cast<uint8_t>(sector), static_cast<uint8_t>(data.size()),
+               escape};
+    r.insert(r.end(), data.begin(), data.end());
+    return r;
+}
+
+// Every sector of a track as mode 1 records, in the order given by step.
+Bytes wholeTrack(int track, int step = 1) {
+    Bytes out;
+    int n = util_d64SectorsPerTrack(track);
+    for (int i = 0; i < n; ++i) {
+        int s = (i * step) % n;
+        out = cat({out, filled(track, s, static_cast<uint8_t>(track * 8 + s))});
+    }
+    return out;
+}
+
+struct Unpacked {
+    ZipCodeResult result;
+    int track = -1;
+    int sector = -1;
+    Bytes data = Bytes(256, 0x55);
+    size_t position = 0;
+};
+
+Unpacked unpackOne(const Bytes& input) {
+    Unpacked u;
+    ZipCodeUnpacker unpacker(input.data(), input.size());
+    u.result = unpacker.nextSector(u.data.data(), &u.track, &u.sector);
+    u.position = unpacker.getPosition();
+    return u;
+}
+
+}  // namespace
+
+TEST(ZipCodeUnpacker, GoodRecords) {
+    Bytes stored5(256);
+    for (int i = 0; i < 256; ++i) stored5[i] = static_cast<uint8_t>(i ^ 0x5A);
+    Bytes record0 = cat({{0x01, 0x05}, stored5});
+    Unpacked u = unpackOne(record0);
+    EXPECT_EQ(u.result, ZipCodeResult::kOk);
+    EXPECT_EQ(u.track, 1);
+    EXPECT_EQ(u.sector, 5);
+    EXPECT_EQ(u.data, stored5);
+    EXPECT_EQ(u.position, 258u);
+
+    // A mode 1 record with value 0x00 is a sector of 256 zero bytes.
+    u = unpackOne(filled(35, 16, 0x00));
+    EXPECT_EQ(u.result, ZipCodeResult::kOk);
+    EXPECT_EQ(u.track, 35);
+    EXPECT_EQ(u.sector, 16);
+    EXPECT_EQ(u.data, Bytes(256, 0x00));
+    EXPECT_EQ(u.position, 3u);
+
+    // C = 5, E = 0xFE, coded 41 FE 03 42 43 gives 41 42 42 42 43; a short sector ends in zeros.
+    u = unpackOne(coded(18, 0, 0xFE, {0x41, 0xFE, 0x03, 0x42, 0x43}));
+    EXPECT_EQ(u.result, ZipCodeResult::kOk);
+    Bytes expect = {0x41, 0x42, 0x42, 0x42, 0x43};
+    expect.resize(256, 0);
+    EXPECT_EQ(u.data, expect);
+    EXPECT_EQ(u.position, 9u);
+
+    // Runs that fill the sector exactly; a run of zero copies writes nothing.
+    u = unpackOne(coded(17, 20, 0x00, {0x00, 200, 0x11, 0x00, 0, 0x99, 0x00, 55, 0x22, 0x33}));
+    EXPECT_EQ(u.result, ZipCodeResult::kOk);
+    expect.assign(200, 0x11);
+    expect.resize(255, 0x22);
+    expect.push_back(0x33);
+    EXPECT_EQ(u.data, expect);
+}
+
+TEST(ZipCodeUnpacker, DamagedRecordsWriteNothing) {
+    Bytes whole = stored(1, 0, 9);
+    Bytes fullRuns = coded(1, 0, 0xEE, {0xEE, 255, 1, 0xEE, 1, 2});  // 256 bytes: fits
+    Bytes overRuns = coded(1, 0, 0xEE, {0xEE, 255, 1, 0xEE, 2, 2});  // 257 bytes
+    Bytes literalPast = coded(1, 0, 0xEE, {0xEE, 255, 1, 7, 8});     // 257 bytes
+    Bytes escapePastCount = coded(1, 0, 0xEE, {1, 2, 0xEE, 4});      // triple cut by the count
+    const struct {
+        const char* what;
+        Bytes input;
+        ZipCodeResult result;
+    } cases[] = {
+        {"nothing left", {}, ZipCodeResult::kEnd},
+        {"half a header", {0x01}, ZipCodeResult::kTruncated},
+        {"mode 3", {0xC1, 0x00, 0x00}, ZipCodeResult::kWrongMode},
+        {"mode 3, track 0", {0xC0, 0x00}, ZipCodeResult::kWrongMode},
+        {"track 0", filled(0, 0, 1), ZipCodeResult::kBadTrack},
+        {"track 36", filled(36, 0, 1), ZipCodeResult::kBadTrack},
+        {"track 63", stored(63, 0, 1), ZipCodeResult::kBadTrack},
+        {"sector 21 of track 1", filled(1, 21, 1), ZipCodeResult::kBadSector},
+        {"sector 255 of track 1", coded(1, 255, 0, {1}), ZipCodeResult::kBadSector},
+        {"sector 19 of track 18", filled(18, 19, 1), ZipCodeResult::kBadSector},
+        {"sector 18 of track 25", filled(25, 18, 1), ZipCodeResult::kBadSector},
+        {"sector 17 of track 35", stored(35, 17, 1), ZipCodeResult::kBadSector},
+        {"stored sector cut", Bytes(whole.begin(), whole.end() - 1), ZipCodeResult::kTruncated},
+        {"fill byte missing", {0x41, 0x00}, ZipCodeResult::kTruncated},
+        {"escape byte missing", {0x81, 0x00, 0x05}, ZipCodeResult::kTruncated},
+        {"coded data cut", Bytes(overRuns.begin(), overRuns.end() - 1), ZipCodeResult::kTruncated},
+        {"runs past the sector", overRuns, ZipCodeResult::kBadRun},
+        {"literal past the sector", literalPast, ZipCodeResult::kBadRun},
+        {"escape past the count", escapePastCount, ZipCodeResult::kBadRun},
+    };
+    for (const auto& c : cases) {
+        Unpacked u = unpackOne(c.input);
+        EXPECT_EQ(u.result, c.result) << c.what;
+        EXPECT_EQ(u.data, Bytes(256, 0x55)) << c.what;
+        EXPECT_EQ(u.position, 0u) << c.what;
+    }
+    EXPECT_EQ(unpackOne(fullRuns).result, ZipCodeResult::kOk);
+}
+
+TEST(ZipCodeUnpacker, Tracks) {
+    // Two tracks with their sectors out of order, then the end of the data.
+    Bytes input = cat({wholeTrack(17, 10), wholeTrack(18, 7)});
+    ZipCodeUnpacker unpacker(input.data(), input.size());
+    uint8_t buffer[ZipCodeUnpacker::kTrackBufferSize];
+    int track = 0;
+    ASSERT_EQ(unpacker.nextTrack(buffer, &track), ZipCodeResult::kOk);
+    EXPECT_EQ(track, 17);
+    for (int s = 0; s < 21; ++s) EXPECT_EQ(buffer[s * 256 + 100], 17 * 8 + s) << s;
+    ASSERT_EQ(unpacker.nextTrack(buffer, &track), ZipCodeResult::kOk);
+    EXPECT_EQ(track, 18);
+    for (int s = 0; s < 19; ++s) EXPECT_EQ(buffer[s * 256 + 255], 18 * 8 + s) << s;
+    EXPECT_EQ(buffer[19 * 256], 17 * 8 + 19);  // the shorter track leaves the rest alone
+    EXPECT_EQ(unpacker.nextTrack(buffer, &track), ZipCodeResult::kEnd);
+
+    Bytes track18 = wholeTrack(18);
+    Bytes twice = track18;
+    twice[3 * 3 + 1] = 2;  // the fourth record names sector 2 again
+    Bytes moved = track18;
+    moved[5 * 3] = 0x40 | 19;  // the sixth record names track 19
+    const struct {
+        const char* what;
+        Bytes input;
+        ZipCodeResult result;
+    } cases[] = {
+        {"cut after a record", Bytes(track18.begin(), track18.end() - 3), ZipCodeResult::kTruncated},
+        {"a sector twice", twice, ZipCodeResult::kBadSector},
+        {"a change of track", moved, ZipCodeResult::kBadTrack},
+        {"mode 3 inside", cat({filled(18, 0, 0), {0xD2, 0x01}}), ZipCodeResult::kWrongMode},
+    };
+    for (const auto& c : cases) {
+        ZipCodeUnpacker u(c.input.data(), c.input.size());
+        EXPECT_EQ(u.nextTrack(buffer, &track), c.result) << c.what;
+    }
+}
+
+namespace {
+
+// A disk made by cc1541 and packed by disk2zip into dir/1!game .. dir/4!game. The full disk
+// fills tracks on both sides of the directory; the sparse one holds three small files.
+struct ZipCodeSet {
+    TempDir dir;
+    std::vector<std::pair<std::string, Bytes>> programs;
+
+    explicit ZipCodeSet(bool full = true) {
+        std::mt19937 random(1541);
+        auto noise = [&](size_t n) {
+            Bytes b(n);
+            for (auto& c : b) c = static_cast<uint8_t>(random());
+            return b;
+        };
+        Bytes runs(9000);
+        for (size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<uint8_t>(i / 37);
+        programs = {{"tiny", {0x01, 0x08, 0x60}}, {"onesector", noise(254)}};
+        if (full) programs.insert(programs.begin(), {{"big", noise(100000)}, {"runs", runs}});
+        std::string cmd = "cd '" + dir.path() + "' && cc1541 -n 'zip disk' -i 'zc 2a'";
+        for (auto& [name, bytes] : programs) {
+            writeFile(dir / (name + ".prg"), bytes);
+            cmd += " -f '" + name + "' -w '" + name + ".prg'";
+        }
+        writeFile(dir / "data.seq", noise(600));
+        cmd += " -T SEQ -f 'data' -w data.seq";
+        if (full) cmd += " -T USR -P -f 'locked' -w data.seq";
+        cmd += " disk.d64 >/dev/null && disk2zip disk.d64 game";
+        EXPECT_EQ(run(cmd), 0);
+    }
+    std::string path(const std::string& name) const { return dir / name; }
+    File* open(const std::string& name) const { return new File(nullptr, (dir.path() + "/").c_str(), name.c_str(), File::kRead); }
+};
+
+struct Listing {
+    std::string header;
+    uint32_t blocksFree = 0;
+    std::vector<std::string> entries;  // name|type|blocks
+    bool operator==(const Listing&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listing& l) {
+    out << '"' << l.header << "\" " << l.blocksFree << " free:";
+    for (auto& e : l.entries) out << ' ' << e;
+    return out;
+}
+
+Listing listing(const DirList* list) {
+    Listing l{list->getHeader(), list->getBlocksFree(), {}};
+    for (DirEntry* e = list->first(); e; e = list->next(e))
+        l.entries.push_back(std::string(e->getName()) + "|" + e->getType() + "|" + std::to_string(e->getBlocks()));
+    return l;
+}
+
+// What the D64 image itself lists, read straight from its sectors.
+Listing d64Listing(const std::string& path) {
+    std::string image = readFile(path);
+    EXPECT_EQ(image.size(), static_cast<size_t>(kD64ImageSize));
+    DirList list;
+    util_d64ListDirectory(
+        [&image](int t, int s, uint8_t* buf) {
+            std::memcpy(buf, image.data() + util_d64SectorIndex(t, s) * 256, 256);
+            return true;
+        },
+        &list);
+    return listing(&list);
+}
+
+// Lists the set entered through name; empty Listing with accepted false when refused.
+struct Entered {
+    bool accepted = false;
+    Listing list;
+};
+
+Entered enter(const ZipCodeSet& set, const std::string& name) {
+    Entered out;
+    File* file = set.open(name);
+    std::unique_ptr<FileSystem> fs(FileSystemZIPC::check(file));
+    if (!fs) {
+        delete file;
+        return out;
+    }
+    out.accepted = true;
+    out.list = listing(fs->getDirList());
+    return out;
+}
+
+const Listing kEmpty{"", 0, {}};
+
+}  // namespace
+
+TEST(FileSystemZIPC, EveryMemberListsTheDisk) {
+    // The full disk's third file is longer than what the listing reads; the sparse disk's is
+    // much shorter and lists in full all the same.
+    for (bool full : {true, false}) {
+        ZipCodeSet set(full);
+        EXPECT_EQ(readFile(set.path("3!game")).size() > 11322u, full);
+        Listing disk = d64Listing(set.path("disk.d64"));
+        ASSERT_EQ(disk.entries.size(), full ? 6u : 3u) << disk;
+        EXPECT_EQ(disk.entries.back().substr(disk.entries.back().find('|')), full ? "| USR<|3" : "| SEQ |3");
+        for (const char* name : {"1!game", "2!game", "3!game", "4!game"}) {
+            LogCapture log;
+            Entered e = enter(set, name);
+            EXPECT_TRUE(e.accepted) << name;
+            EXPECT_EQ(e.list, disk) << name;
+            EXPECT_NE(log.text().find("FileSystemZIPC::check(): ok... " + set.path(name) + "\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(FileSystemZIPC, CheckRefuses) {
+    ZipCodeSet set;
+    std::string member = readFile(set.path("2!game"));
+    for (const char* name : {"6!game", "0!game", "game!1", "!1game", "x"}) {
+        writeFile(set.path(name), member);
+        LogCapture log;
+        EXPECT_FALSE(enter(set, name).accepted) << name;
+        EXPECT_NE(log.text().find("FileSystemZIPC::check(): failed!\n"), std::string::npos) << name;
+    }
+    // 5! is a way in, though the set has no fifth file.
+    writeFile(set.path("5!game"), member);
+    EXPECT_TRUE(enter(set, "5!game").accepted);
+
+    // A first file that begins 00 04 (a later file's load address), one that is too short, none.
+    writeFile(set.path("1!game"), member);
+    EXPECT_FALSE(enter(set, "3!game").accepted);
+    EXPECT_FALSE(enter(set, "1!game").accepted);
+    writeFile(set.path("1!game"), "\xFE");
+    EXPECT_FALSE(enter(set, "2!game").accepted);
+    std::remove(set.path("1!game").c_str());
+    EXPECT_FALSE(enter(set, "2!game").accepted);
+}
+
+TEST(FileSystemZIPC, DamagedThirdFileListsEmpty) {
+    ZipCodeSet set;
+    Listing disk = d64Listing(set.path("disk.d64"));
+    std::string third = readFile(set.path("3!game"));
+
+    // Where the records of track 18 begin: past the 21 records of track 17.
+    Bytes bytes(third.begin(), third.end());
+    ZipCodeUnpacker unpacker(bytes.data() + 2, bytes.size() - 2);
+    uint8_t buffer[ZipCodeUnpacker::kTrackBufferSize];
+    int track = 0;
+    ASSERT_EQ(unpacker.nextTrack(buffer, &track), ZipCodeResult::kOk);
+    size_t track18 = 2 + unpacker.getPosition();
+    ASSERT_EQ(unpacker.nextTrack(buffer, &track), ZipCodeResult::kOk);
+    size_t track19 = 2 + unpacker.getPosition();
+
+    const struct {
+        const char* what;
+        std::string contents;  // "" removes the third file
+        Listing expect;
+        const char* logged;
+    } cases[] = {
+        {"no third file", "", kEmpty, nullptr},
+        {"only the load address", third.substr(0, 2), kEmpty, "data cut off"},
+        {"cut inside track 17", third.substr(0, track18 - 1), kEmpty, "data cut off"},
+        {"cut inside track 18", third.substr(0, track19 - 1), kEmpty, "data cut off"},
+        {"cut after track 18", third.substr(0, track19), disk, nullptr},
+        {"mode 3 in track 18", third.substr(0, track18) + std::string("\xD2\x00", 2), kEmpty, "ZipCode: wrong mode\n"},
+        {"sector 19 in track 18", third.substr(0, track18) + std::string("\x52\x13\x00", 3), kEmpty,
+         "bad sector number"},
+    };
+    for (const auto& c : cases) {
+        if (c.contents.empty()) std::remove(set.path("3!game").c_str());
+        else writeFile(set.path("3!game"), c.contents);
+        LogCapture log;
+        Entered e = enter(set, "1!game");
+        EXPECT_TRUE(e.accepted) << c.what;
+        EXPECT_EQ(e.list, c.expect) << c.what;
+        if (c.logged) {
+            EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.what << "\n" << log.text();
+        }
+    }
+}
+
+TEST(FileSystemZIPC, LoopingDirectoryIsCutOff) {
+    ZipCodeSet set;
+    // The first directory sector links back to itself.
+    std::string image = readFile(set.path("disk.d64"));
+    size_t firstDir = util_d64SectorIndex(18, 1) * 256;
+    image[firstDir] = 18;
+    image[firstDir + 1] = 1;
+    writeFile(set.path("loop.d64"), image);
+    ASSERT_EQ(run("cd '" + set.dir.path() + "' && disk2zip loop.d64 loop"), 0);
+    Entered e = enter(set, "3!loop");
+    EXPECT_TRUE(e.accepted);
+    EXPECT_EQ(e.list, d64Listing(set.path("loop.d64")));
+    EXPECT_EQ(e.list.entries.size(), 6u);
+}
