@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fs/d64_dir.h"
+#include "misc/assert.h"
 #include "misc/log.h"
 
 namespace {
@@ -30,6 +31,20 @@ struct SetPart {
     size_t recordsAt;
 };
 constexpr SetPart kSetParts[] = {{'1', 1, 8, 4}, {'2', 9, 16, 2}, {'3', 17, 25, 2}, {'4', 26, 35, 2}};
+
+const SetPart* findPart(char digit) {
+    for (const SetPart& part : kSetParts)
+        if (part.digit == digit) return &part;
+    return nullptr;
+}
+
+// What a file of the set can hold at most; whatever follows its last track (transfer
+// padding) is not looked at.
+size_t partLimit(const SetPart& part) {
+    size_t sectors = 0;
+    for (int t = part.firstTrack; t <= part.lastTrack; ++t) sectors += static_cast<size_t>(util_d64SectorsPerTrack(t));
+    return part.recordsAt + sectors * kMaxRecord;
+}
 
 // Reads up to limit bytes from the start of file.
 std::vector<uint8_t> readStart(File* file, size_t limit) {
@@ -138,6 +153,50 @@ ZipCodeResult ZipCodeUnpacker::nextTrack(uint8_t* trackBuffer, int* track) {
     return ZipCodeResult::kOk;
 }
 
+ZipCodeResult util_zipCodeListDirectory(const uint8_t* third, size_t size, DirList* list, size_t* trackStart) {
+    *trackStart = 0;
+    if (size < 2) return ZipCodeResult::kTruncated;
+    ZipCodeUnpacker unpacker(third + 2, size - 2);
+    uint8_t track[ZipCodeUnpacker::kTrackBufferSize] = {};
+    int number = 0;
+    for (int i = 0; i < 2; ++i) {
+        *trackStart = 2 + unpacker.getPosition();
+        ZipCodeResult result = unpacker.nextTrack(track, &number);
+        if (result == ZipCodeResult::kEnd) result = ZipCodeResult::kTruncated;
+        if (result != ZipCodeResult::kOk) return result;
+    }
+    int sectors = util_d64SectorsPerTrack(number);
+    util_d64ListDirectory(
+        [&track, sectors](int t, int s, uint8_t* buf) {
+            if (t != kD64DirTrack || s >= sectors) return false;
+            std::memcpy(buf, track + s * ZipCodeUnpacker::kSectorSize, ZipCodeUnpacker::kSectorSize);
+            return true;
+        },
+        list);
+    return ZipCodeResult::kOk;
+}
+
+ZipCodeResult util_zipCodeUnpackPart(char digit, const uint8_t* data, size_t size, uint8_t* image,
+                                     size_t* trackStart) {
+    *trackStart = 0;
+    const SetPart* part = findPart(digit);
+    IEC_ASSERT("fs/zipc", part != NULL);
+    if (size < part->recordsAt) return ZipCodeResult::kTruncated;
+    ZipCodeUnpacker unpacker(data + part->recordsAt, size - part->recordsAt);
+    for (int t = part->firstTrack; t <= part->lastTrack; ++t) {
+        uint8_t track[ZipCodeUnpacker::kTrackBufferSize];
+        int number = 0;
+        *trackStart = part->recordsAt + unpacker.getPosition();
+        ZipCodeResult result = unpacker.nextTrack(track, &number);
+        if (result == ZipCodeResult::kEnd) result = ZipCodeResult::kTruncated;
+        if (result == ZipCodeResult::kOk && number != t) result = ZipCodeResult::kBadTrack;
+        if (result != ZipCodeResult::kOk) return result;
+        std::memcpy(image + util_d64SectorIndex(t, 0) * ZipCodeUnpacker::kSectorSize, track,
+                    static_cast<size_t>(util_d64SectorsPerTrack(t)) * ZipCodeUnpacker::kSectorSize);
+    }
+    return ZipCodeResult::kOk;
+}
+
 namespace {
 
 // The name of a set's member: the entered name with its first character replaced.
@@ -179,34 +238,14 @@ FileSystem* FileSystemZIPC::check(File* file) {
 
 FileSystemZIPC::FileSystemZIPC(File* file) : FileSystem(file, "ZipCode (DiskPacked)") { readDirectory(); }
 
-// The directory track is the second track of the third file, taken as track 18 whatever
-// number its records carry. Both tracks must unpack completely from what was read.
 void FileSystemZIPC::readDirectory() {
     std::unique_ptr<File> opened;
     File* third = openMember(_file, '3', opened);
     if (!third) return;
     std::vector<uint8_t> input = readStart(third, kListingInput);
-    if (input.size() < 2) return;
-    ZipCodeUnpacker unpacker(input.data() + 2, input.size() - 2);
-    uint8_t track[ZipCodeUnpacker::kTrackBufferSize] = {};
-    int number = 0;
-    for (int i = 0; i < 2; ++i) {
-        size_t start = 2 + unpacker.getPosition();
-        ZipCodeResult result = unpacker.nextTrack(track, &number);
-        if (result == ZipCodeResult::kEnd) result = ZipCodeResult::kTruncated;
-        if (result != ZipCodeResult::kOk) {
-            logDamage("FileSystemZIPC()", third, result, start);
-            return;
-        }
-    }
-    int sectors = util_d64SectorsPerTrack(number);
-    util_d64ListDirectory(
-        [&track, sectors](int t, int s, uint8_t* buf) {
-            if (t != kD64DirTrack || s >= sectors) return false;
-            std::memcpy(buf, track + s * ZipCodeUnpacker::kSectorSize, ZipCodeUnpacker::kSectorSize);
-            return true;
-        },
-        _list);
+    size_t trackStart = 0;
+    ZipCodeResult result = util_zipCodeListDirectory(input.data(), input.size(), _list, &trackStart);
+    if (result != ZipCodeResult::kOk) logDamage("FileSystemZIPC()", third, result, trackStart);
 }
 
 bool FileSystemZIPC::unpackDisk(std::vector<uint8_t>& image) {
@@ -218,25 +257,12 @@ bool FileSystemZIPC::unpackDisk(std::vector<uint8_t>& image) {
             logf("FileSystemZIPC::openFile(): %s not found\n", memberName(_file, part.digit).c_str());
             return false;
         }
-        size_t sectors = 0;
-        for (int t = part.firstTrack; t <= part.lastTrack; ++t) sectors += util_d64SectorsPerTrack(t);
-        // Whatever follows the part's last track (transfer padding) is not looked at.
-        std::vector<uint8_t> data = readStart(member, part.recordsAt + sectors * kMaxRecord);
-        size_t size = data.size() < part.recordsAt ? 0 : data.size() - part.recordsAt;
-        ZipCodeUnpacker unpacker(data.data() + (data.size() - size), size);
-        for (int t = part.firstTrack; t <= part.lastTrack; ++t) {
-            uint8_t track[ZipCodeUnpacker::kTrackBufferSize];
-            int number = 0;
-            size_t start = part.recordsAt + unpacker.getPosition();
-            ZipCodeResult result = unpacker.nextTrack(track, &number);
-            if (result == ZipCodeResult::kEnd) result = ZipCodeResult::kTruncated;
-            if (result == ZipCodeResult::kOk && number != t) result = ZipCodeResult::kBadTrack;
-            if (result != ZipCodeResult::kOk) {
-                logDamage("openFile()", member, result, start);
-                return false;
-            }
-            std::memcpy(image.data() + util_d64SectorIndex(t, 0) * ZipCodeUnpacker::kSectorSize, track,
-                        static_cast<size_t>(util_d64SectorsPerTrack(t)) * ZipCodeUnpacker::kSectorSize);
+        std::vector<uint8_t> data = readStart(member, partLimit(part));
+        size_t trackStart = 0;
+        ZipCodeResult result = util_zipCodeUnpackPart(part.digit, data.data(), data.size(), image.data(), &trackStart);
+        if (result != ZipCodeResult::kOk) {
+            logDamage("openFile()", member, result, trackStart);
+            return false;
         }
     }
     return true;

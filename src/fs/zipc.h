@@ -46,6 +46,18 @@ private:
     size_t _pos = 0;
 };
 
+// Fills list from the start of a set's third file (size bytes from its load address on):
+// its second track is taken as the directory track 18, whatever number its records carry.
+// Anything but kOk leaves the list untouched and gives in trackStart the offset of the
+// track that could not be unpacked.
+ZipCodeResult util_zipCodeListDirectory(const uint8_t* third, size_t size, DirList* list, size_t* trackStart);
+
+// Unpacks the tracks that the set's file named with digit ('1' to '4') holds, from its
+// contents (size bytes from its load address on), into their places in image (a whole D64
+// image). Every track must carry its expected number; bytes after the last one are not
+// looked at. Anything but kOk gives in trackStart the offset of the failing track.
+ZipCodeResult util_zipCodeUnpackPart(char digit, const uint8_t* data, size_t size, uint8_t* image, size_t* trackStart);
+
 // A 1541 disk packed by ZipCode into the files 1!NAME to 4!NAME. The directory comes from
 // the first two tracks of the third file; opening an entry unpacks the whole set into a D64
 // image and serves the entry from it as the disk image does.
