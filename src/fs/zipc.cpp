@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "fs/d64.h"
 #include "fs/d64_dir.h"
+#include "fs/temp_copy.h"
 #include "misc/assert.h"
 #include "misc/log.h"
 
@@ -268,4 +270,17 @@ bool FileSystemZIPC::unpackDisk(std::vector<uint8_t>& image) {
     return true;
 }
 
-File* FileSystemZIPC::openFile(const char*, DirEntry*) { return nullptr; }
+// Each opening unpacks the set as it is on disk now into a D64 image, which the disk image's
+// own rules then serve from; the image is removed again once the entry is copied out.
+File* FileSystemZIPC::openFile(const char*, DirEntry* entry) {
+    std::vector<uint8_t> image;
+    if (!unpackDisk(image)) return nullptr;
+    TempFile* imageFile = util_newTempFile();
+    if (!imageFile) return nullptr;
+    if (imageFile->write(image.data(), image.size()) != image.size()) {
+        delete imageFile;
+        return nullptr;
+    }
+    FileSystemD64 disk(imageFile);
+    return disk.openFile(nullptr, entry);
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/d64.h"
 #include "fs/d64_dir.h"
 #include "fs/dir_list.h"
 #include "fs/file.h"
@@ -202,7 +203,7 @@ struct ZipCodeSet {
         Bytes runs(9000);
         for (size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<uint8_t>(i / 37);
         programs = {{"tiny", {0x01, 0x08, 0x60}}, {"onesector", noise(254)}};
-        if (full) programs.insert(programs.begin(), {{"big", noise(100000)}, {"runs", runs}});
+        if (full) programs.insert(programs.begin(), {{"big", noise(150000)}, {"runs", runs}});
         std::string cmd = "cd '" + dir.path() + "' && cc1541 -n 'zip disk' -i 'zc 2a'";
         for (auto& [name, bytes] : programs) {
             writeFile(dir / (name + ".prg"), bytes);
@@ -238,18 +239,26 @@ Listing listing(const DirList* list) {
     return l;
 }
 
-// What the D64 image itself lists, read straight from its sectors.
+// What the D64 image itself lists.
 Listing d64Listing(const std::string& path) {
-    std::string image = readFile(path);
-    EXPECT_EQ(image.size(), static_cast<size_t>(kD64ImageSize));
-    DirList list;
-    util_d64ListDirectory(
-        [&image](int t, int s, uint8_t* buf) {
-            std::memcpy(buf, image.data() + util_d64SectorIndex(t, s) * 256, 256);
-            return true;
-        },
-        &list);
-    return listing(&list);
+    File* file = new File(nullptr, path.c_str(), nullptr, File::kRead);
+    std::unique_ptr<FileSystem> fs(FileSystemD64::check(file));
+    if (!fs) {
+        delete file;
+        ADD_FAILURE() << path << " is no D64 image";
+        return {};
+    }
+    return listing(fs->getDirList());
+}
+
+// The whole contents of an opened File, or "<none>" when nothing was opened.
+std::string contents(File* file) {
+    if (!file) return "<none>";
+    std::string out;
+    file->rewind();
+    for (int c; (c = file->getc()) >= 0;) out += static_cast<char>(c);
+    delete file;
+    return out;
 }
 
 // Lists the set entered through name; empty Listing with accepted false when refused.
@@ -373,4 +382,74 @@ TEST(FileSystemZIPC, LoopingDirectoryIsCutOff) {
     EXPECT_TRUE(e.accepted);
     EXPECT_EQ(e.list, d64Listing(set.path("loop.d64")));
     EXPECT_EQ(e.list.entries.size(), 6u);
+}
+
+namespace {
+
+// A set in its own temporary directory, which also takes every temporary file made.
+struct ServedSet : ZipCodeSet {
+    TempDir tmp;
+    EnvOverride tmpEnv{"TMPDIR", tmp.path().c_str()};
+    int tempFiles() const { return countFiles(tmp.path(), "") - 2; }  // less "." and ".."
+};
+
+}  // namespace
+
+TEST(FileSystemZIPC, ServesEveryProgram) {
+    ServedSet set;
+    for (const char* name : {"1!game", "2!game", "3!game", "4!game"}) {
+        File* file = set.open(name);
+        std::unique_ptr<FileSystem> fs(FileSystemZIPC::check(file));
+        ASSERT_TRUE(fs) << name;
+        DirEntry* e = fs->getDirList()->first();
+        for (const auto& [program, bytes] : set.programs) {
+            ASSERT_TRUE(e) << name;
+            EXPECT_EQ(contents(fs->openFile("C:/", e)), std::string(bytes.begin(), bytes.end())) << name << " " << program;
+            e = e->getNext();
+        }
+        // The SEQ and USR files are listed but not served, as on the disk image.
+        for (; e; e = e->getNext()) EXPECT_EQ(contents(fs->openFile("C:/", e)), "<none>") << e->getName();
+        EXPECT_EQ(set.tempFiles(), 0) << name;
+    }
+}
+
+TEST(FileSystemZIPC, DamagedSetIsNotServed) {
+    ServedSet set;
+    std::string second = readFile(set.path("2!game"));
+    std::string fourth = readFile(set.path("4!game"));
+    std::string moved = second;
+    moved[2] = static_cast<char>((moved[2] & 0xC0) | 10);  // the first record names track 10, not 9
+    const struct {
+        const char* what;
+        const char* member;
+        std::string contents;  // "" removes the member
+        const char* logged;
+    } cases[] = {
+        {"no fourth file", "4!game", "", "4!game not found"},
+        {"fourth file cut", "4!game", fourth.substr(0, fourth.size() - 1), "data cut off"},
+        {"mode 3 in the second file", "2!game", second.substr(0, 2) + std::string("\xC9\x00", 2), "ZipCode: wrong mode\n"},
+        {"second file begins with track 10", "2!game", moved, "bad track number"},
+        {"first file without its records", "1!game", std::string("\xFE\x03\x36\x34"), "data cut off"},
+    };
+    for (const auto& c : cases) {
+        std::string original = readFile(set.path(c.member));
+        if (c.contents.empty()) std::remove(set.path(c.member).c_str());
+        else writeFile(set.path(c.member), c.contents);
+        File* file = set.open("3!game");
+        std::unique_ptr<FileSystem> fs(FileSystemZIPC::check(file));
+        ASSERT_TRUE(fs) << c.what;
+        EXPECT_EQ(fs->getDirList()->getCount(), 6) << c.what;
+        LogCapture log;
+        EXPECT_EQ(contents(fs->openFile("C:/", fs->getDirList()->first())), "<none>") << c.what;
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.what << "\n" << log.text();
+        EXPECT_EQ(set.tempFiles(), 0) << c.what;
+        writeFile(set.path(c.member), original);
+    }
+    // Transfer padding behind the last track of a file is not looked at.
+    writeFile(set.path("4!game"), fourth + std::string(100, '\x1A'));
+    File* file = set.open("4!game");
+    std::unique_ptr<FileSystem> fs(FileSystemZIPC::check(file));
+    ASSERT_TRUE(fs);
+    const Bytes& big = set.programs[0].second;
+    EXPECT_EQ(contents(fs->openFile("C:/", fs->getDirList()->first())), std::string(big.begin(), big.end()));
 }
