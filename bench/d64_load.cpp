@@ -1,0 +1,110 @@
+// Entering a gzip'd disk image and loading its largest file, as the drive does on LOAD:
+// unpack, check, directory, chain copy into a temporary file, read byte by byte. Measured
+// against the tool chain of the field doing the same on the PC: gzip -dc, then cbmconvert
+// extracting the disk's files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "fs/d64.h"
+#include "fs/file.h"
+#include "misc/log.h"
+#include "misc/util.h"
+
+namespace {
+
+constexpr int kRuns = 100;
+constexpr size_t kSizes[] = {1000, 5000, 12000, 40000, 200, 3000};  // 40000 bytes: 158 blocks
+
+template <typename Run>
+Percentiles timesMs(Run run) {
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        int64_t start = nowNs();
+        run();
+        ms.push_back(static_cast<double>(nowNs() - start) / 1e6);
+    }
+    return percentiles(ms);
+}
+
+std::string readAll(File* file) {
+    std::string bytes;
+    for (int c; (c = file->getc()) >= 0;) bytes += static_cast<char>(c);
+    return bytes;
+}
+
+}  // namespace
+
+int main() {
+    std::ostream quiet(nullptr);  // a stream without a buffer swallows the log
+    setLogStream(&quiet);
+
+    char dirTemplate[] = "/tmp/iecbenchXXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (!dir) return 1;
+    const std::string base = std::string(dir) + "/";
+    std::vector<std::string> cc1541 = {"cc1541", "-q", "-n", "bench", "-i", "be 2a"};
+    std::string largest;
+    std::mt19937 random(64);
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+        std::string data(kSizes[i], '\0');
+        for (char& c : data) c = static_cast<char>(random());
+        std::string path = base + "f" + std::to_string(i);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) return 1;
+        std::fclose(f);
+        if (kSizes[i] == 40000) largest = data;
+        cc1541.insert(cc1541.end(), {"-f", "file" + std::to_string(i), "-w", path});
+    }
+    cc1541.push_back(base + "game.d64");
+    if (util_system(cc1541, "/dev/null", true) != 0) return 1;
+    if (util_system({"gzip", "-9", "-n", base + "game.d64"}, "/dev/null", true) != 0) return 1;
+
+    bool right = true;
+    double enterMs = 0;
+    Percentiles ours = timesMs([&] {
+        int64_t start = nowNs();
+        File* image = new File(nullptr, base.c_str(), "game.d64.gz", File::kRead);
+        std::unique_ptr<FileSystem> fs(FileSystemD64::check(image));
+        if (!fs) {
+            delete image;
+            right = false;
+            return;
+        }
+        enterMs += static_cast<double>(nowNs() - start) / 1e6;
+        DirList* list = fs->getDirList();
+        DirEntry* big = list->first();
+        for (DirEntry* e = big; e; e = list->next(e))
+            if (e->getBlocks() > big->getBlocks()) big = e;
+        std::unique_ptr<File> loaded(fs->openFile("", big));
+        right = right && loaded && readAll(loaded.get()) == largest;
+    });
+
+    const std::string extractDir = base + "out";
+    mkdir(extractDir.c_str(), 0700);
+    Percentiles peer = timesMs([&] {
+        util_system({"gzip", "-dc", base + "game.d64.gz"}, (base + "plain.d64").c_str(), true);
+        std::string cmd = "cd '" + extractDir + "' && cbmconvert -v0 -N -d ../plain.d64 >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) right = false;
+    });
+
+    std::printf("disk: %zu files, largest 40000 bytes (158 blocks), gzip -9\n", std::size(kSizes));
+    std::printf("drive: enter + load largest, %d runs: p50 %.3f ms  p99 %.3f ms  max %.3f ms%s\n", kRuns, ours.p50,
+                ours.p99, ours.max, right ? "" : " (WRONG DATA)");
+    std::printf("       of which entering (unpack, check, directory): mean %.3f ms\n", enterMs / kRuns);
+    std::printf("peer:  gzip -dc + cbmconvert -d, %d runs: p50 %.3f ms  p99 %.3f ms\n", kRuns, peer.p50, peer.p99);
+    std::printf("ratio peer / drive (p50): %.1fx\n", peer.p50 / ours.p50);
+
+    std::filesystem::remove_all(dir);
+    setLogStream(nullptr);
+    return right ? 0 : 1;
+}

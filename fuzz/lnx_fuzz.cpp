@@ -1,0 +1,7 @@
+#include "fs/lnx.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_fileSystem(data, size, FileSystemLNX::check);
+    return 0;
+}
