@@ -10,6 +10,7 @@
 #include "fs/file.h"
 #include "fs/lnx.h"
 #include "fs/t64.h"
+#include "fs/zipc.h"
 
 File* openHostFile(const std::string& path) {
     size_t slash = path.rfind('/') + 1;
@@ -26,6 +27,7 @@ Kind* enterHostFile(const std::string& path) {
 template FileSystemD64* enterHostFile<FileSystemD64>(const std::string&);
 template FileSystemT64* enterHostFile<FileSystemT64>(const std::string&);
 template FileSystemLNX* enterHostFile<FileSystemLNX>(const std::string&);
+template FileSystemZIPC* enterHostFile<FileSystemZIPC>(const std::string&);
 
 std::vector<Listed> listing(FileSystem& fs) {
     std::vector<Listed> out;

@@ -3,15 +3,19 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fs/d64.h"
 #include "fs/d64_dir.h"
 #include "fs/dir_list.h"
+#include "fs/drive.h"
 #include "fs/file.h"
+#include "fs/fs_fact.h"
 #include "fs/zipc.h"
+#include "fs_support.h"
+#include "image_support.h"
+#include "platform/dos_host.h"
 #include "test_support.h"
 
 namespace {
@@ -187,97 +191,59 @@ TEST(ZipCodeUnpacker, Tracks) {
 
 namespace {
 
-// A disk made by cc1541 and packed by disk2zip into dir/1!game .. dir/4!game. The full disk
-// fills tracks on both sides of the directory; the sparse one holds three small files.
+// A disk made by cc1541 and packed by disk2zip into dir/1!game .. dir/4!game, with its
+// programs in directory order. The full disk fills tracks on both sides of the directory
+// and in every file of the set; the sparse one holds three small files.
 struct ZipCodeSet {
     TempDir dir;
-    std::vector<std::pair<std::string, Bytes>> programs;
+    std::vector<std::pair<std::string, std::string>> programs;
 
     explicit ZipCodeSet(bool full = true) {
-        std::mt19937 random(1541);
-        auto noise = [&](size_t n) {
-            Bytes b(n);
-            for (auto& c : b) c = static_cast<uint8_t>(random());
-            return b;
-        };
-        Bytes runs(9000);
-        for (size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<uint8_t>(i / 37);
-        programs = {{"tiny", {0x01, 0x08, 0x60}}, {"onesector", noise(254)}};
-        if (full) programs.insert(programs.begin(), {{"big", noise(150000)}, {"runs", runs}});
+        std::string runs(9000, '\0');
+        for (size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<char>(i / 37);
+        programs = {{"tiny", "\x01\x08\x60"}, {"onesector", testBytes(254, 2)}};
+        if (full) programs.insert(programs.begin(), {{"big", testBytes(150000, 1)}, {"runs", runs}});
         std::string cmd = "cd '" + dir.path() + "' && cc1541 -n 'zip disk' -i 'zc 2a'";
         for (auto& [name, bytes] : programs) {
             writeFile(dir / (name + ".prg"), bytes);
             cmd += " -f '" + name + "' -w '" + name + ".prg'";
         }
-        writeFile(dir / "data.seq", noise(600));
+        writeFile(dir / "data.seq", testBytes(600, 3));
         cmd += " -T SEQ -f 'data' -w data.seq";
         if (full) cmd += " -T USR -P -f 'locked' -w data.seq";
         cmd += " disk.d64 >/dev/null && disk2zip disk.d64 game";
         EXPECT_EQ(run(cmd), 0);
     }
     std::string path(const std::string& name) const { return dir / name; }
-    File* open(const std::string& name) const { return new File(nullptr, (dir.path() + "/").c_str(), name.c_str(), File::kRead); }
 };
 
+// The whole directory as the C64 lists it.
 struct Listing {
     std::string header;
     uint32_t blocksFree = 0;
-    std::vector<std::string> entries;  // name|type|blocks
+    std::vector<Listed> entries;
     bool operator==(const Listing&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Listing& l) {
     out << '"' << l.header << "\" " << l.blocksFree << " free:";
-    for (auto& e : l.entries) out << ' ' << e;
+    for (const Listed& e : l.entries) out << " \"" << e.name << "\"" << e.type << e.blocks;
     return out;
 }
 
-Listing listing(const DirList* list) {
-    Listing l{list->getHeader(), list->getBlocksFree(), {}};
-    for (DirEntry* e = list->first(); e; e = list->next(e))
-        l.entries.push_back(std::string(e->getName()) + "|" + e->getType() + "|" + std::to_string(e->getBlocks()));
-    return l;
+Listing listingOf(FileSystem* fs) {
+    if (!fs) return {"<refused>", 0, {}};
+    return {fs->getDirList()->getHeader(), fs->getDirList()->getBlocksFree(), listing(*fs)};
 }
 
-// What the D64 image itself lists.
 Listing d64Listing(const std::string& path) {
-    File* file = new File(nullptr, path.c_str(), nullptr, File::kRead);
-    std::unique_ptr<FileSystem> fs(FileSystemD64::check(file));
-    if (!fs) {
-        delete file;
-        ADD_FAILURE() << path << " is no D64 image";
-        return {};
-    }
-    return listing(fs->getDirList());
+    std::unique_ptr<FileSystem> fs(enterHostFile<FileSystemD64>(path));
+    EXPECT_TRUE(fs) << path;
+    return listingOf(fs.get());
 }
 
-// The whole contents of an opened File, or "<none>" when nothing was opened.
-std::string contents(File* file) {
-    if (!file) return "<none>";
-    std::string out;
-    file->rewind();
-    for (int c; (c = file->getc()) >= 0;) out += static_cast<char>(c);
-    delete file;
-    return out;
-}
-
-// Lists the set entered through name; empty Listing with accepted false when refused.
-struct Entered {
-    bool accepted = false;
-    Listing list;
-};
-
-Entered enter(const ZipCodeSet& set, const std::string& name) {
-    Entered out;
-    File* file = set.open(name);
-    std::unique_ptr<FileSystem> fs(FileSystemZIPC::check(file));
-    if (!fs) {
-        delete file;
-        return out;
-    }
-    out.accepted = true;
-    out.list = listing(fs->getDirList());
-    return out;
+std::unique_ptr<FileSystem> enterSet(const ZipCodeSet& set, const std::string& name) {
+    return std::unique_ptr<FileSystem>(enterHostFile<FileSystemZIPC>(set.path(name)));
 }
 
 const Listing kEmpty{"", 0, {}};
@@ -292,38 +258,37 @@ TEST(FileSystemZIPC, EveryMemberListsTheDisk) {
         EXPECT_EQ(readFile(set.path("3!game")).size() > 11322u, full);
         Listing disk = d64Listing(set.path("disk.d64"));
         ASSERT_EQ(disk.entries.size(), full ? 6u : 3u) << disk;
-        EXPECT_EQ(disk.entries.back().substr(disk.entries.back().find('|')), full ? "| USR<|3" : "| SEQ |3");
+        Listed last = full ? Listed{"LOCKED", " USR<", 3} : Listed{"DATA", " SEQ ", 3};
+        EXPECT_EQ(disk.entries.back(), last);
         for (const char* name : {"1!game", "2!game", "3!game", "4!game"}) {
             LogCapture log;
-            Entered e = enter(set, name);
-            EXPECT_TRUE(e.accepted) << name;
-            EXPECT_EQ(e.list, disk) << name;
+            EXPECT_EQ(listingOf(enterSet(set, name).get()), disk) << name;
             EXPECT_NE(log.text().find("FileSystemZIPC::check(): ok... " + set.path(name) + "\n"), std::string::npos);
         }
     }
 }
 
 TEST(FileSystemZIPC, CheckRefuses) {
-    ZipCodeSet set;
+    ZipCodeSet set(false);
     std::string member = readFile(set.path("2!game"));
     for (const char* name : {"6!game", "0!game", "game!1", "!1game", "x"}) {
         writeFile(set.path(name), member);
         LogCapture log;
-        EXPECT_FALSE(enter(set, name).accepted) << name;
+        EXPECT_FALSE(enterSet(set, name)) << name;
         EXPECT_NE(log.text().find("FileSystemZIPC::check(): failed!\n"), std::string::npos) << name;
     }
     // 5! is a way in, though the set has no fifth file.
     writeFile(set.path("5!game"), member);
-    EXPECT_TRUE(enter(set, "5!game").accepted);
+    EXPECT_TRUE(enterSet(set, "5!game"));
 
     // A first file that begins 00 04 (a later file's load address), one that is too short, none.
     writeFile(set.path("1!game"), member);
-    EXPECT_FALSE(enter(set, "3!game").accepted);
-    EXPECT_FALSE(enter(set, "1!game").accepted);
+    EXPECT_FALSE(enterSet(set, "3!game"));
+    EXPECT_FALSE(enterSet(set, "1!game"));
     writeFile(set.path("1!game"), "\xFE");
-    EXPECT_FALSE(enter(set, "2!game").accepted);
+    EXPECT_FALSE(enterSet(set, "2!game"));
     std::remove(set.path("1!game").c_str());
-    EXPECT_FALSE(enter(set, "2!game").accepted);
+    EXPECT_FALSE(enterSet(set, "2!game"));
 }
 
 TEST(FileSystemZIPC, DamagedThirdFileListsEmpty) {
@@ -331,7 +296,7 @@ TEST(FileSystemZIPC, DamagedThirdFileListsEmpty) {
     Listing disk = d64Listing(set.path("disk.d64"));
     std::string third = readFile(set.path("3!game"));
 
-    // Where the records of track 18 begin: past the 21 records of track 17.
+    // Where the records of tracks 18 and 19 begin.
     Bytes bytes(third.begin(), third.end());
     ZipCodeUnpacker unpacker(bytes.data() + 2, bytes.size() - 2);
     uint8_t buffer[ZipCodeUnpacker::kTrackBufferSize];
@@ -360,9 +325,7 @@ TEST(FileSystemZIPC, DamagedThirdFileListsEmpty) {
         if (c.contents.empty()) std::remove(set.path("3!game").c_str());
         else writeFile(set.path("3!game"), c.contents);
         LogCapture log;
-        Entered e = enter(set, "1!game");
-        EXPECT_TRUE(e.accepted) << c.what;
-        EXPECT_EQ(e.list, c.expect) << c.what;
+        EXPECT_EQ(listingOf(enterSet(set, "1!game").get()), c.expect) << c.what;
         if (c.logged) {
             EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.what << "\n" << log.text();
         }
@@ -378,10 +341,9 @@ TEST(FileSystemZIPC, LoopingDirectoryIsCutOff) {
     image[firstDir + 1] = 1;
     writeFile(set.path("loop.d64"), image);
     ASSERT_EQ(run("cd '" + set.dir.path() + "' && disk2zip loop.d64 loop"), 0);
-    Entered e = enter(set, "3!loop");
-    EXPECT_TRUE(e.accepted);
-    EXPECT_EQ(e.list, d64Listing(set.path("loop.d64")));
-    EXPECT_EQ(e.list.entries.size(), 6u);
+    Listing looped = listingOf(enterSet(set, "3!loop").get());
+    EXPECT_EQ(looped, d64Listing(set.path("loop.d64")));
+    EXPECT_EQ(looped.entries.size(), 6u);
 }
 
 namespace {
@@ -398,17 +360,15 @@ struct ServedSet : ZipCodeSet {
 TEST(FileSystemZIPC, ServesEveryProgram) {
     ServedSet set;
     for (const char* name : {"1!game", "2!game", "3!game", "4!game"}) {
-        File* file = set.open(name);
-        std::unique_ptr<FileSystem> fs(FileSystemZIPC::check(file));
+        std::unique_ptr<FileSystem> fs = enterSet(set, name);
         ASSERT_TRUE(fs) << name;
-        DirEntry* e = fs->getDirList()->first();
-        for (const auto& [program, bytes] : set.programs) {
-            ASSERT_TRUE(e) << name;
-            EXPECT_EQ(contents(fs->openFile("C:/", e)), std::string(bytes.begin(), bytes.end())) << name << " " << program;
-            e = e->getNext();
-        }
+        std::vector<Listed> entries = listing(*fs);
+        ASSERT_EQ(entries.size(), set.programs.size() + 2);
+        for (size_t i = 0; i < set.programs.size(); ++i)
+            EXPECT_EQ(openByName(*fs, entries[i].name), set.programs[i].second) << name << " " << entries[i].name;
         // The SEQ and USR files are listed but not served, as on the disk image.
-        for (; e; e = e->getNext()) EXPECT_EQ(contents(fs->openFile("C:/", e)), "<none>") << e->getName();
+        for (size_t i = set.programs.size(); i < entries.size(); ++i)
+            EXPECT_EQ(openByName(*fs, entries[i].name), std::nullopt) << entries[i].name;
         EXPECT_EQ(set.tempFiles(), 0) << name;
     }
 }
@@ -435,21 +395,42 @@ TEST(FileSystemZIPC, DamagedSetIsNotServed) {
         std::string original = readFile(set.path(c.member));
         if (c.contents.empty()) std::remove(set.path(c.member).c_str());
         else writeFile(set.path(c.member), c.contents);
-        File* file = set.open("3!game");
-        std::unique_ptr<FileSystem> fs(FileSystemZIPC::check(file));
+        std::unique_ptr<FileSystem> fs = enterSet(set, "3!game");
         ASSERT_TRUE(fs) << c.what;
         EXPECT_EQ(fs->getDirList()->getCount(), 6) << c.what;
         LogCapture log;
-        EXPECT_EQ(contents(fs->openFile("C:/", fs->getDirList()->first())), "<none>") << c.what;
+        EXPECT_EQ(openByName(*fs, "TINY"), std::nullopt) << c.what;
         EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.what << "\n" << log.text();
         EXPECT_EQ(set.tempFiles(), 0) << c.what;
         writeFile(set.path(c.member), original);
     }
     // Transfer padding behind the last track of a file is not looked at.
     writeFile(set.path("4!game"), fourth + std::string(100, '\x1A'));
-    File* file = set.open("4!game");
-    std::unique_ptr<FileSystem> fs(FileSystemZIPC::check(file));
+    std::unique_ptr<FileSystem> fs = enterSet(set, "4!game");
     ASSERT_TRUE(fs);
-    const Bytes& big = set.programs[0].second;
-    EXPECT_EQ(contents(fs->openFile("C:/", fs->getDirList()->first())), std::string(big.begin(), big.end()));
+    EXPECT_EQ(openByName(*fs, "BIG"), set.programs[0].second);
+}
+
+// Through the drive, as the user enters the set from a DOS directory: the names come upper
+// case and the other members are found whatever their case, and gzip-compressed members
+// are read unpacked.
+TEST(FileSystemZIPC, EnteredThroughTheDrive) {
+    ServedSet set;
+    ASSERT_EQ(run("cd '" + set.dir.path() + "' && gzip -9 '2!game' '4!game' && mv '2!game.gz' '2!game' && mv '4!game.gz' '4!GAME'"), 0);
+    LogCapture log;
+    ConsoleCapture console;
+    DosHost host;
+    host.map('C', set.dir.path());
+    FileSystemFactory factory(host, console.stream());
+    Drive drive(&factory, 8);
+    ASSERT_EQ(drive.chdir("C:"), 0);
+    ASSERT_GE(drive.chdir("2!GAME"), 0);
+    EXPECT_STREQ(drive.getTitle(), "ZipCode (DiskPacked)");
+    EXPECT_EQ(drive.getDirList()->getCount(), 6);
+    std::unique_ptr<File> big(drive.open("B*"));
+    ASSERT_TRUE(big);
+    std::string bytes;
+    for (int c; (c = big->getc()) >= 0;) bytes += static_cast<char>(c);
+    EXPECT_EQ(bytes, set.programs[0].second);
+    EXPECT_EQ(std::unique_ptr<File>(drive.open("DATA")), nullptr);
 }
