@@ -1,0 +1,49 @@
+# What `cmake --install` puts where, and the Debian package CPack builds from it.
+include(GNUInstallDirs)
+
+# Manual pages are installed compressed, as Debian expects them.
+set(IECDRIVE_MAN_PAGES iecdrive)
+if(TARGET iecdrive-c64)
+  list(APPEND IECDRIVE_MAN_PAGES iecdrive-c64)
+endif()
+set(IECDRIVE_MAN_OUTPUTS)
+foreach(page ${IECDRIVE_MAN_PAGES})
+  set(source ${CMAKE_SOURCE_DIR}/docs/man/${page}.1)
+  set(output ${CMAKE_BINARY_DIR}/man/${page}.1)
+  add_custom_command(OUTPUT ${output}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}
+    COMMAND gzip -9nf ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing manual page ${page}.1")
+  list(APPEND IECDRIVE_MAN_OUTPUTS ${output}.gz)
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${IECDRIVE_MAN_OUTPUTS})
+
+install(TARGETS iecdrive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET iecdrive-c64)
+  install(TARGETS iecdrive-c64 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${IECDRIVE_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/hardware.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME iecdrive)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Linux PC as disk drive 8 of a Commodore 64 over a parallel-port cable")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "iecdrive answers a real Commodore 64 as disk drive 8 on its serial bus, through a cable from "
+  "the PC's parallel port. The C64 lists and loads what the PC user picks in a text-mode window: "
+  "directories, D64 and T64 images, Lynx archives, ZipCode sets and ARJ, LHA, tar and ZIP "
+  "archives. iecdrive-c64 is a virtual C64 for trying it without hardware.")
+set(CPACK_PACKAGE_CONTACT "iecdrive developers <iecdrive@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
+# The libraries found by dpkg-shlibdeps, and the three this program is built on named
+# explicitly, so that the package says what it needs even where that tool finds less.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfinal0 (>= 0.8.0), libarchive13, zlib1g")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj")
+include(CPack)
