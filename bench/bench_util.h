@@ -18,3 +18,15 @@ struct Percentiles {
 
 // Sorts samples and gives their median, 99th percentile and maximum.
 Percentiles percentiles(std::vector<double>& samples);
+
+// Runs run the given number of times and gives the percentiles of its times in milliseconds.
+template <typename Run>
+Percentiles timeMs(Run run, int runs) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        int64_t start = nowNs();
+        run();
+        ms.push_back(static_cast<double>(nowNs() - start) / 1e6);
+    }
+    return percentiles(ms);
+}

@@ -25,17 +25,6 @@ namespace {
 constexpr int kRuns = 100;
 constexpr size_t kSizes[] = {1000, 5000, 12000, 40000, 200, 3000};  // 40000 bytes: 158 blocks
 
-template <typename Run>
-Percentiles timesMs(Run run) {
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        int64_t start = nowNs();
-        run();
-        ms.push_back(static_cast<double>(nowNs() - start) / 1e6);
-    }
-    return percentiles(ms);
-}
-
 std::string readAll(File* file) {
     std::string bytes;
     for (int c; (c = file->getc()) >= 0;) bytes += static_cast<char>(c);
@@ -71,7 +60,7 @@ int main() {
 
     bool right = true;
     double enterMs = 0;
-    Percentiles ours = timesMs([&] {
+    Percentiles ours = timeMs([&] {
         int64_t start = nowNs();
         File* image = new File(nullptr, base.c_str(), "game.d64.gz", File::kRead);
         std::unique_ptr<FileSystem> fs(FileSystemD64::check(image));
@@ -87,15 +76,15 @@ int main() {
             if (e->getBlocks() > big->getBlocks()) big = e;
         std::unique_ptr<File> loaded(fs->openFile("", big));
         right = right && loaded && readAll(loaded.get()) == largest;
-    });
+    }, kRuns);
 
     const std::string extractDir = base + "out";
     mkdir(extractDir.c_str(), 0700);
-    Percentiles peer = timesMs([&] {
+    Percentiles peer = timeMs([&] {
         util_system({"gzip", "-dc", base + "game.d64.gz"}, (base + "plain.d64").c_str(), true);
         std::string cmd = "cd '" + extractDir + "' && cbmconvert -v0 -N -d ../plain.d64 >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) right = false;
-    });
+    }, kRuns);
 
     std::printf("disk: %zu files, largest 40000 bytes (158 blocks), gzip -9\n", std::size(kSizes));
     std::printf("drive: enter + load largest, %d runs: p50 %.3f ms  p99 %.3f ms  max %.3f ms%s\n", kRuns, ours.p50,

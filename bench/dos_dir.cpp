@@ -28,17 +28,6 @@ protected:
     int overflow(int c) override { return c; }
 };
 
-template <typename Run>
-Percentiles timeMs(Run run, int runs = kRuns) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        int64_t start = nowNs();
-        run();
-        ms.push_back(static_cast<double>(nowNs() - start) / 1e6);
-    }
-    return percentiles(ms);
-}
-
 long peakRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -101,8 +90,8 @@ int main() {
     Percentiles enter = timeMs([&] {
         right = right && drive.chdir("MANY") == 0 && drive.getDirList()->getCount() == kFiles;
         drive.chdir("..");
-    });
-    Percentiles bare = timeMs([&] { right = right && bareListing(dir) == kFiles; });
+    }, kRuns);
+    Percentiles bare = timeMs([&] { right = right && bareListing(dir) == kFiles; }, kRuns);
 
     // A load by name: the listed upper-case name finds the lower-case host file.
     drive.chdir("MANY");
@@ -111,7 +100,7 @@ int main() {
         File* f = drive.open(last.c_str());
         right = right && f && f->isOpen() && f->getSize() == 5;
         delete f;
-    });
+    }, kRuns);
 
     std::printf("entering a DOS directory of %d files, %d runs:\n", kFiles, kRuns);
     std::printf("  drive chdir (open, probe, list): p50 %.2f ms, p99 %.2f ms, max %.2f ms%s\n", enter.p50, enter.p99,

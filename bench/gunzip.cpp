@@ -41,13 +41,7 @@ protected:
 
 template <typename Run>
 double medianMs(Run run) {
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        int64_t start = nowNs();
-        run();
-        ms.push_back(static_cast<double>(nowNs() - start) / 1e6);
-    }
-    return percentiles(ms).p50;
+    return timeMs(run, kRuns).p50;
 }
 
 }  // namespace
