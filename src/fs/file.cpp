@@ -26,8 +26,10 @@ int32_t clampSize(off_t size) { return size > INT32_MAX ? INT32_MAX : static_cas
 
 // Opens path, which the status showed to be a regular file (or, in create mode, to be
 // missing), and makes sure it still is one: a FIFO or a device would block the drive or
-// never end. Non-blocking, so that even a FIFO swapped in since the status was read cannot
-// hang the open itself.
+// never end. The descriptor stays non-blocking: that changes nothing for the data of a
+// regular file, but a FIFO swapped in since the status was read cannot hang the open, and
+// a pseudo-file that waits for data (such as /proc/kmsg under the default Z:) cannot hang a
+// read.
 FILE* openRegular(const char* path, int mode) {
     int flags = mode == File::kCreate ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
     int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -37,7 +39,6 @@ FILE* openRegular(const char* path, int mode) {
         close(fd);
         return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* f = fdopen(fd, mode == File::kCreate ? "wb+" : "rb");
     if (!f) close(fd);
     return f;
