@@ -1,18 +1,37 @@
 #include "fs/archive.h"
 
-#include "misc/log.h"
+#include <unistd.h>
 
-// Not built yet: every archive class refuses.
-#define REFUSE(Name, Title)                                                   \
-    FileSystem* Name::check(File*) {                                          \
-        logWrite(#Name "::check(): failed!\n");                               \
-        return nullptr;                                                       \
-    }                                                                         \
-    Name::Name(File* file) : FileSystemArchive(file, Title) {}                \
-    File* Name::openFile(const char*, DirEntry*) { return nullptr; }          \
-    void Name::readListing(const char*) {}
+#include <cstring>
 
-REFUSE(FileSystemARJ, "External Archiver (ARJ)")
-REFUSE(FileSystemLHA, "External Archiver (LHA)")
-REFUSE(FileSystemTAR, "External Archiver (TAR)")
-REFUSE(FileSystemZIP, "External Archiver (ZIP)")
+#include "misc/assert.h"
+
+bool FileSystemArchive::hasMagic(File* file, long offset, const char* magic) {
+    if (!file->isFile()) return false;
+    if (!file->seek(offset)) {
+        file->rewind();
+        return false;
+    }
+    size_t length = std::strlen(magic);
+    char buf[8];
+    IEC_ASSERT("fs/archive", length <= sizeof buf);
+    size_t n = file->read(buf, length);
+    file->rewind();
+    return n == length && std::memcmp(buf, magic, length) == 0;
+}
+
+void FileSystemArchive::addMembers(const std::vector<ArchiveMember>& members, bool withSizes) {
+    for (const ArchiveMember& m : members) _list->add(m.name, withSizes ? blocksOf(m.size) : 0, " PRG ");
+}
+
+File* FileSystemArchive::memberFile(const std::string& tempName, bool written) {
+    if (written) {
+        File* file = new TempFile(tempName.c_str(), File::kRead);
+        if (file->isOpen()) return file;
+        // Only a TempFile with a stream removes its file (here: member data that was gzip
+        // data but would not unpack).
+        delete file;
+    }
+    unlink(tempName.c_str());
+    return nullptr;
+}

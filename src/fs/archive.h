@@ -1,27 +1,80 @@
 #pragma once
 
-#include "fs/file_system.h"
+#include <string>
+#include <vector>
 
-// Archives whose directory comes from a listing of their members.
+#include "fs/archive_member.h"
+#include "fs/file_system.h"
+#include "misc/log.h"
+
+// Archives whose directory is the list of their members, read once when the filesystem is
+// built; opening a member unpacks it into a temporary file. Every member is a program file
+// of size / 254 + 1 blocks (0 for an empty one); the list has no header and 0 blocks free.
 class FileSystemArchive : public FileSystem {
 public:
     FileSystemArchive(File* file, const char* title) : FileSystem(file, title) {}
     ~FileSystemArchive() override = default;
     File* openFile(const char* dirPath, DirEntry* entry) override = 0;
     virtual void readListing(const char* listingName) = 0;
+
+    static uint32_t blocksOf(int64_t size) { return size > 0 ? static_cast<uint32_t>(size / 254 + 1) : 0; }
+    // True when the file holds magic at offset; the file is left rewound in every case.
+    static bool hasMagic(File* file, long offset, const char* magic);
+    // The member's bytes, which the caller wrote into tempName, as a TempFile for reading;
+    // null (and tempName removed) when they could not be written completely.
+    static File* memberFile(const std::string& tempName, bool written);
+
+protected:
+    // The check shared by the four kinds: the magic test and its log line.
+    template <class Kind>
+    static FileSystem* checkMagic(File* file, const char* className, long offset, const char* magic) {
+        if (!hasMagic(file, offset, magic)) {
+            logf("%s::check(): failed!\n", className);
+            return nullptr;
+        }
+        logf("%s::check(): ok... %s\n", className, file->getPath());
+        return new Kind(file);
+    }
+    void addMembers(const std::vector<ArchiveMember>& members, bool withSizes);
 };
 
-#define IECDRIVE_ARCHIVE_CLASS(Name)                                  \
-    class Name : public FileSystemArchive {                           \
-    public:                                                           \
-        static FileSystem* check(File* file);                         \
-        explicit Name(File* file);                                    \
-        ~Name() override = default;                                   \
-        File* openFile(const char* dirPath, DirEntry* entry) override; \
-        void readListing(const char* listingName) override;           \
-    };
+// Through Debian's arj tool.
+class FileSystemARJ : public FileSystemArchive {
+public:
+    static FileSystem* check(File* file);
+    explicit FileSystemARJ(File* file);
+    ~FileSystemARJ() override = default;
+    File* openFile(const char* dirPath, DirEntry* entry) override;
+    // Parses the tool's listing file and removes it.
+    void readListing(const char* listingName) override;
+};
 
-IECDRIVE_ARCHIVE_CLASS(FileSystemARJ)
-IECDRIVE_ARCHIVE_CLASS(FileSystemLHA)
-IECDRIVE_ARCHIVE_CLASS(FileSystemTAR)
-IECDRIVE_ARCHIVE_CLASS(FileSystemZIP)
+// LHA, tar and ZIP are read in-process; readListing lists the archive file it is given
+// (the archive's unpacked copy or its own path), as the tools' listings would show it.
+class FileSystemLHA : public FileSystemArchive {
+public:
+    static FileSystem* check(File* file);
+    explicit FileSystemLHA(File* file);
+    ~FileSystemLHA() override = default;
+    File* openFile(const char* dirPath, DirEntry* entry) override;
+    void readListing(const char* archiveName) override;
+};
+
+// Names carry their directory part, directories a trailing "/"; every entry has 0 blocks.
+class FileSystemTAR : public FileSystemArchive {
+public:
+    static FileSystem* check(File* file);
+    explicit FileSystemTAR(File* file);
+    ~FileSystemTAR() override = default;
+    File* openFile(const char* dirPath, DirEntry* entry) override;
+    void readListing(const char* archiveName) override;
+};
+
+class FileSystemZIP : public FileSystemArchive {
+public:
+    static FileSystem* check(File* file);
+    explicit FileSystemZIP(File* file);
+    ~FileSystemZIP() override = default;
+    File* openFile(const char* dirPath, DirEntry* entry) override;
+    void readListing(const char* archiveName) override;
+};

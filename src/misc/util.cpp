@@ -61,7 +61,10 @@ int util_match(const char* pattern, const char* name) {
     }
 }
 
-std::string util_tempname() {
+namespace {
+
+// TMPDIR, else TEMP, else TMP, else /tmp, with a trailing "/" and the name stem.
+std::string tempStem() {
     const char* dir = nullptr;
     for (const char* var : {"TMPDIR", "TEMP", "TMP"}) {
         const char* value = std::getenv(var);
@@ -72,9 +75,21 @@ std::string util_tempname() {
     }
     std::string path = dir ? dir : "/tmp";
     if (path.back() != '/') path += '/';
-    path += "iecdriveXXXXXX";
+    return path + "iecdriveXXXXXX";
+}
+
+}  // namespace
+
+std::string util_tempname() {
+    std::string path = tempStem();
     int fd = mkstemp(path.data());
     if (fd < 0) return "";
     close(fd);
+    return path;
+}
+
+std::string util_tempdir() {
+    std::string path = tempStem();
+    if (!mkdtemp(path.data())) return "";
     return path;
 }

@@ -15,3 +15,7 @@ int util_match(const char* pattern, const char* name);
 // A fresh, already created, empty temporary file in TMPDIR, else TEMP, else TMP, else /tmp.
 // Gives its path, or "" when none could be made.
 std::string util_tempname();
+
+// A fresh private directory (mode 0700) beside util_tempname's files; "" when none could be
+// made. The caller removes it with everything in it.
+std::string util_tempdir();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fs/archive_member.h"
+
+class DirEntry;
+class File;
+
+// The archive formats read in-process through libarchive, each with its own reader only
+// (no compression filter: gzip data is unpacked by the file layer before anyone looks).
+enum class ArchiveFormat { kLHA, kTAR, kZIP };
+
+// The members in the order the archive lists them (a ZIP by its central directory), named
+// as its tool lists them: the whole path inside the archive, directories ending in "/".
+// A damaged archive gives the members before the damage.
+std::vector<ArchiveMember> util_archiveMembers(const char* path, ArchiveFormat format);
+
+// Member number index of the list above, which must be named name, written into the
+// existing file outName. True only when it is a plain file and all its bytes arrived intact.
+bool util_archiveExtract(const char* path, ArchiveFormat format, int32_t index, const char* name,
+                         const char* outName);
+
+// The entry of a list built from util_archiveMembers as a TempFile holding its bytes; null
+// when it cannot be unpacked.
+File* util_archiveOpen(File* archive, ArchiveFormat format, const DirEntry* entry);

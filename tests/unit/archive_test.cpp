@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fs/archive.h"
+#include "fs/drive.h"
+#include "fs/file.h"
+#include "fs/fs_fact.h"
+#include "platform/dos_host.h"
+#include "test_support.h"
+
+namespace {
+
+struct Member {
+    const char* path;  // inside the source tree
+    size_t size;
+    unsigned blocks;
+};
+
+// Sizes around the 254-byte block, names with blanks (fitting ARJ's 12-character column and
+// not), names a tool could take for a switch or a list file, a nested directory.
+const Member kMembers[] = {
+    {"e0", 0, 0},         {"one", 1, 1},         {"b253", 253, 1},          {"b254", 254, 2},
+    {"b508", 508, 3},     {"A B.TXT", 10, 1},    {"with blank.txt", 14, 1}, {"-x", 4, 1},
+    {"!LST", 5, 1},       {"sub/deep/n.txt", 7, 1},
+};
+
+std::string bytesFor(size_t size, size_t seed) {
+    std::string s(size, '\0');
+    uint32_t x = static_cast<uint32_t>(seed * 2654435761u + 1);
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+struct Listed {
+    std::string name;
+    unsigned blocks;
+    bool operator==(const Listed&) const = default;
+};
+
+void PrintTo(const Listed& l, std::ostream* os) { *os << "{\"" << l.name << "\", " << l.blocks << "}"; }
+
+std::vector<Listed> listingOf(FileSystem* fs) {
+    std::vector<Listed> out;
+    DirList* list = fs->getDirList();
+    for (DirEntry* e = list->first(); e; e = list->next(e)) out.push_back({e->getName(), e->getBlocks()});
+    return out;
+}
+
+DirEntry* entryNamed(FileSystem* fs, const std::string& name) {
+    DirList* list = fs->getDirList();
+    for (DirEntry* e = list->first(); e; e = list->next(e))
+        if (name == e->getName()) return e;
+    return nullptr;
+}
+
+// The whole content of an opened member, or "<null>" when it could not be opened.
+std::string load(FileSystem* fs, DirEntry* e) {
+    File* f = fs->openFile("C:/", e);
+    if (!f) return "<null>";
+    std::string bytes;
+    if (f->isOpen()) {
+        char buf[4096];
+        while (size_t n = f->read(buf, sizeof buf)) bytes.append(buf, n);
+    }
+    delete f;
+    return bytes;
+}
+
+// An archive opened as probing would hand it over; null (file deleted) when refused.
+FileSystem* enter(const std::string& path, FileSystemCheck check) {
+    File* f = new File(nullptr, path.c_str(), nullptr, File::kRead);
+    FileSystem* fs = check(f);
+    if (!fs) delete f;
+    return fs;
+}
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("TMPDIR");
+        _oldTmp = old ? old : "";
+        _hadTmp = old != nullptr;
+        makeDir(_dir / "tmp");
+        setenv("TMPDIR", (_dir / "tmp").c_str(), 1);
+        makeDir(_dir / "src/sub/deep");
+        size_t seed = 0;
+        for (const Member& m : kMembers) writeFile(_dir / ("src/" + std::string(m.path)), bytesFor(m.size, ++seed));
+    }
+    void TearDown() override {
+        EXPECT_EQ(countFiles(_dir / "tmp", ""), 2) << "temporary files left behind";  // "." and ".."
+        if (_hadTmp) setenv("TMPDIR", _oldTmp.c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+
+    // Runs the tool's command line in the source tree; gives the archive's path.
+    std::string make(const std::string& name, const std::string& command) {
+        std::string path = _dir / name;
+        EXPECT_EQ(run("(cd '" + (_dir / "src") + "' && " + command + ") >/dev/null 2>&1"), 0) << command;
+        return path;
+    }
+    // The quoted member paths as arguments for a fixture tool.
+    static std::string memberArgs() {
+        std::string args;
+        for (const Member& m : kMembers) args += " '" + std::string(m.path) + "'";
+        return args;
+    }
+    std::string toolOutput(const std::string& command) {
+        std::string out = _dir / "tool.txt";
+        run(command + " > '" + out + "' 2>/dev/null");
+        return readFile(out);
+    }
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            result.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return result;
+    }
+    // Members between the two dashed lines of a tool's listing, by the tool's own columns.
+    std::vector<std::pair<std::string, long long>> tableListing(const std::string& text, size_t sizeAt,
+                                                                size_t sizeWidth, size_t nameAt) {
+        std::vector<std::pair<std::string, long long>> members;
+        int dashes = 0;
+        for (const std::string& line : lines(text)) {
+            if (line.rfind("-----", 0) == 0) {
+                ++dashes;
+                continue;
+            }
+            if (dashes == 1) members.emplace_back(line.substr(nameAt), std::stoll(line.substr(sizeAt, sizeWidth)));
+        }
+        return members;
+    }
+    std::string sourceBytes(const std::string& path) { return readFile(_dir / ("src/" + path)); }
+    static unsigned blocksOfMember(const std::string& path) {
+        for (const Member& m : kMembers)
+            if (path == m.path) return m.blocks;
+        ADD_FAILURE() << "not a fixture member: " << path;
+        return 0;
+    }
+
+    // The archive lists as the tool does (same names, same order, the block counts of the
+    // sizes), and every member loads as its source bytes; directories cannot be loaded.
+    void expectLikeTool(FileSystem* fs, const std::vector<std::pair<std::string, long long>>& tool, bool sized) {
+        ASSERT_FALSE(tool.empty());
+        std::vector<Listed> expected;
+        for (const auto& [name, size] : tool) {
+            bool dir = name.back() == '/';
+            if (!dir && sized) {
+                EXPECT_EQ(static_cast<size_t>(size), sourceBytes(name).size()) << name;
+            }
+            expected.push_back({name, dir || !sized ? 0 : blocksOfMember(name)});
+        }
+        EXPECT_EQ(listingOf(fs), expected);
+        EXPECT_STREQ(fs->getDirList()->getHeader(), "");
+        EXPECT_EQ(fs->getDirList()->getBlocksFree(), 0u);
+        DirList* list = fs->getDirList();
+        for (DirEntry* e = list->first(); e; e = list->next(e)) {
+            std::string name = e->getName();
+            if (name.back() == '/') EXPECT_EQ(load(fs, e), "<null>") << name;
+            else EXPECT_EQ(load(fs, e), sourceBytes(name)) << name;
+        }
+    }
+
+    TempDir _dir;
+    std::string _oldTmp;
+    bool _hadTmp = false;
+};
+
+TEST_F(ArchiveTest, ZipListsAsUnzipDoesAndLoadsEveryMember) {
+    std::string zip = make("t.zip", "zip -q -r ../t.zip --" + memberArgs() + " sub");
+    FileSystem* fs = enter(zip, FileSystemZIP::check);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_STREQ(fs->getTitle(), "External Archiver (ZIP)");
+    // unzip -l: size in columns 0..8, name from column 30 with its blanks.
+    auto tool = tableListing(toolOutput("unzip -l '" + zip + "'"), 0, 9, 30);
+    expectLikeTool(fs, tool, true);
+    EXPECT_NE(entryNamed(fs, "with blank.txt"), nullptr);
+    EXPECT_NE(entryNamed(fs, "sub/deep/n.txt"), nullptr);
+    delete fs;
+}
+
+TEST_F(ArchiveTest, LhaListsAsLhaDoesAndLoadsEveryMember) {
+    std::string lzh = make("t.lzh", "lha aq ../t.lzh" + memberArgs() + " sub");
+    FileSystem* fs = enter(lzh, FileSystemLHA::check);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_STREQ(fs->getTitle(), "External Archiver (LHA)");
+    // lha l: size in columns 23..29, name from column 51.
+    auto tool = tableListing(toolOutput("lha l '" + lzh + "'"), 23, 7, 51);
+    expectLikeTool(fs, tool, true);
+    delete fs;
+}
+
+TEST_F(ArchiveTest, TarListsAsTarDoesPlainAndGzipped) {
+    for (const char* name : {"t.tar", "t.tar.gz"}) {
+        SCOPED_TRACE(name);
+        std::string flags = std::string(name) == "t.tar" ? "cf" : "czf";
+        std::string tar = make(name, "tar " + flags + " ../" + name + " --" + memberArgs() + " sub");
+        FileSystem* fs = enter(tar, FileSystemTAR::check);
+        ASSERT_NE(fs, nullptr);
+        EXPECT_STREQ(fs->getTitle(), "External Archiver (TAR)");
+        std::vector<std::pair<std::string, long long>> tool;
+        for (const std::string& line : lines(toolOutput("tar tf '" + tar + "'"))) tool.emplace_back(line, 0);
+        expectLikeTool(fs, tool, false);
+        EXPECT_NE(entryNamed(fs, "sub/deep/"), nullptr);
+        delete fs;
+    }
+}
+
+TEST_F(ArchiveTest, ArjListsNamesAsArjPrintsThemAndLoadsEveryMember) {
+    // "-!%" moves the tool's list-file mark off '!' so that "!LST" is stored as a member.
+    std::string arj = make("t.arj", "arj a -y '-!%' ../t.arj --" + memberArgs());
+    FileSystem* fs = enter(arj, FileSystemARJ::check);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_STREQ(fs->getTitle(), "External Archiver (ARJ)");
+    std::vector<Listed> expected;
+    for (const Member& m : kMembers) expected.push_back({baseName(m.path), m.blocks});
+    EXPECT_EQ(listingOf(fs), expected);
+    EXPECT_STREQ(fs->getDirList()->getHeader(), "");
+    EXPECT_EQ(fs->getDirList()->getBlocksFree(), 0u);
+    for (const Member& m : kMembers) EXPECT_EQ(load(fs, entryNamed(fs, baseName(m.path))), sourceBytes(m.path)) << m.path;
+    delete fs;
+}
+
+TEST_F(ArchiveTest, GzippedArchivesAreReadThroughTheUnpackedCopy) {
+    std::string zip = make("g.zip", "zip -q ../g.zip -- b254 -x && gzip -9 ../g.zip && mv ../g.zip.gz ../g.zip");
+    std::string arj = make("g.arj", "arj a -y ../g.arj -- b254 -x && gzip -9 ../g.arj && mv ../g.arj.gz ../g.arj");
+    std::string lzh = make("g.lzh", "lha aq ../g.lzh b254 -x && gzip -9 ../g.lzh && mv ../g.lzh.gz ../g.lzh");
+    const std::pair<std::string, FileSystemCheck> cases[] = {
+        {zip, FileSystemZIP::check}, {arj, FileSystemARJ::check}, {lzh, FileSystemLHA::check}};
+    for (const auto& [path, check] : cases) {
+        SCOPED_TRACE(path);
+        FileSystem* fs = enter(path, check);
+        ASSERT_NE(fs, nullptr);
+        EXPECT_EQ(listingOf(fs), (std::vector<Listed>{{"b254", 2}, {"-x", 1}}));
+        EXPECT_EQ(load(fs, entryNamed(fs, "-x")), sourceBytes("-x"));
+        EXPECT_EQ(load(fs, entryNamed(fs, "b254")), sourceBytes("b254"));
+        delete fs;
+    }
+}
+
+TEST_F(ArchiveTest, MagicTestsDecideAndLeaveTheFileRewound) {
+    std::string lzh = make("t.lzh", "lha aq ../t.lzh b253");
+    std::string lzOther = readFile(lzh);
+    lzOther[3] = 'l';
+    lzOther[4] = 'z';  // "-lz", another method mark
+    writeFile(_dir / "other.lzh", lzOther);
+    std::string tarHeader(512, '\0');
+    tarHeader.replace(257, 5, "ustar");
+    std::string tarLate = tarHeader;
+    tarLate.replace(256, 6, "ustar\0", 6);
+    writeFile(_dir / "header.tar", tarHeader);
+    writeFile(_dir / "late.tar", tarLate);
+    writeFile(_dir / "short.tar", tarHeader.substr(0, 260));
+    writeFile(_dir / "pk", "PK");
+    writeFile(_dir / "p", "P");
+    writeFile(_dir / "arj", "\x60\xEA");
+    writeFile(_dir / "jra", "\xEA\x60");
+    writeFile(_dir / "empty", "");
+    struct Case {
+        const char* file;
+        FileSystemCheck check;
+        const char* className;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"t.lzh", FileSystemLHA::check, "FileSystemLHA", true},
+        {"other.lzh", FileSystemLHA::check, "FileSystemLHA", false},
+        {"header.tar", FileSystemTAR::check, "FileSystemTAR", true},
+        {"late.tar", FileSystemTAR::check, "FileSystemTAR", false},
+        {"short.tar", FileSystemTAR::check, "FileSystemTAR", false},
+        {"pk", FileSystemZIP::check, "FileSystemZIP", true},
+        {"p", FileSystemZIP::check, "FileSystemZIP", false},
+        {"arj", FileSystemARJ::check, "FileSystemARJ", true},
+        {"jra", FileSystemARJ::check, "FileSystemARJ", false},
+        {"empty", FileSystemZIP::check, "FileSystemZIP", false},
+        {"missing", FileSystemARJ::check, "FileSystemARJ", false},
+        {"tmp", FileSystemTAR::check, "FileSystemTAR", false},  // a directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = _dir / c.file;
+        File* f = new File(nullptr, path.c_str(), nullptr, File::kRead);
+        LogCapture log;
+        FileSystem* fs = c.check(f);
+        std::string expected = std::string(c.className) + "::check(): " + (c.accepted ? "ok... " + path : "failed!") + "\n";
+        EXPECT_EQ(log.text().substr(0, expected.size()), expected);
+        EXPECT_EQ(fs != nullptr, c.accepted);
+        if (f->isFile()) {
+            std::string first = readFile(path).substr(0, 1);
+            char c0 = 0;
+            EXPECT_EQ(f->read(&c0, 1), first.size());
+            if (!first.empty()) {
+                EXPECT_EQ(c0, first[0]);
+            }
+        }
+        if (fs) {
+            EXPECT_EQ(fs->getFile(), f);
+            delete fs;
+        } else {
+            delete f;
+        }
+    }
+}
+
+TEST_F(ArchiveTest, ZipOfDiskImageSizeIsEnteredAsZip) {
+    // A stored member sized so that the whole archive has exactly the size of a D64 image.
+    std::string zip = _dir / "src/games.zip";
+    size_t member = 174000;
+    for (int round = 0; round < 3; ++round) {
+        writeFile(_dir / "src/GAME", bytesFor(member, 7));
+        run("cd '" + (_dir / "src") + "' && rm -f games.zip && zip -q -0 -X games.zip GAME");
+        long long have = static_cast<long long>(readFile(zip).size());
+        member = static_cast<size_t>(static_cast<long long>(member) + 174848 - have);
+    }
+    ASSERT_EQ(readFile(zip).size(), 174848u);
+    std::remove((_dir / "src/GAME").c_str());
+
+    DosHost host;
+    host.map('C', _dir / "src");
+    FILE* console = std::fopen("/dev/null", "w");
+    FileSystemFactory factory(host, console);
+    {
+        Drive drive(&factory, 8);
+        ASSERT_EQ(drive.chdir("C:"), 0);
+        LogCapture log;
+        ASSERT_EQ(drive.chdir("GAMES.ZIP"), 0);
+        EXPECT_STREQ(drive.getTitle(), "External Archiver (ZIP)");
+        EXPECT_NE(log.text().find("FileSystemZIP::check(): ok... "), std::string::npos);
+        EXPECT_EQ(log.text().find("FileSystemD64::check()"), std::string::npos);
+        File* game = drive.open("GAME");
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->getSize(), static_cast<int32_t>(member));
+        delete game;
+    }
+    std::fclose(console);
+}
+
+TEST_F(ArchiveTest, MissingArjToolGivesAnEmptyDirectory) {
+    std::string arj = make("t.arj", "arj a -y ../t.arj b253");
+    const char* old = std::getenv("PATH");
+    std::string oldPath = old ? old : "";
+    setenv("PATH", (_dir / "tmp").c_str(), 1);
+    LogCapture log;
+    FileSystem* fs = enter(arj, FileSystemARJ::check);
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(fs->getDirList()->getCount(), 0);
+    EXPECT_NE(log.text().find("util_system(): arj l "), std::string::npos);
+    delete fs;
+}
+
+TEST_F(ArchiveTest, DamagedMemberIsNotServed) {
+    std::string zip = make("t.zip", "zip -q -0 ../t.zip b508");
+    std::string bytes = readFile(zip);
+    size_t at = bytes.find(sourceBytes("b508").substr(0, 16));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 100] = static_cast<char>(bytes[at + 100] ^ 0x55);
+    writeFile(zip, bytes);
+    std::string arj = make("t.arj", "arj a -y -m0 ../t.arj b508");
+    bytes = readFile(arj);
+    at = bytes.find(sourceBytes("b508").substr(0, 16));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 100] = static_cast<char>(bytes[at + 100] ^ 0x55);
+    writeFile(arj, bytes);
+    const std::pair<std::string, FileSystemCheck> cases[] = {{zip, FileSystemZIP::check}, {arj, FileSystemARJ::check}};
+    for (const auto& [path, check] : cases) {
+        SCOPED_TRACE(path);
+        FileSystem* fs = enter(path, check);
+        ASSERT_NE(fs, nullptr);
+        ASSERT_EQ(listingOf(fs), (std::vector<Listed>{{"b508", 3}}));
+        EXPECT_EQ(load(fs, fs->getDirList()->first()), "<null>");
+        delete fs;
+    }
+}
+
+}  // namespace
