@@ -139,7 +139,7 @@ ZipCodeResult ZipCodeUnpacker::nextTrack(uint8_t* trackBuffer, int* track) {
         int t = 0;
         int s = 0;
         ZipCodeResult result = nextSector(sector, &t, &s);
-        if (result == ZipCodeResult::kEnd && count > 0) result = ZipCodeResult::kTruncated;
+        if (result == ZipCodeResult::kEnd) return ZipCodeResult::kTruncated;
         if (result != ZipCodeResult::kOk) return result;
         if (count == 0) {
             first = t;
@@ -164,7 +164,6 @@ ZipCodeResult util_zipCodeListDirectory(const uint8_t* third, size_t size, DirLi
     for (int i = 0; i < 2; ++i) {
         *trackStart = 2 + unpacker.getPosition();
         ZipCodeResult result = unpacker.nextTrack(track, &number);
-        if (result == ZipCodeResult::kEnd) result = ZipCodeResult::kTruncated;
         if (result != ZipCodeResult::kOk) return result;
     }
     int sectors = util_d64SectorsPerTrack(number);
@@ -190,7 +189,6 @@ ZipCodeResult util_zipCodeUnpackPart(char digit, const uint8_t* data, size_t siz
         int number = 0;
         *trackStart = part->recordsAt + unpacker.getPosition();
         ZipCodeResult result = unpacker.nextTrack(track, &number);
-        if (result == ZipCodeResult::kEnd) result = ZipCodeResult::kTruncated;
         if (result == ZipCodeResult::kOk && number != t) result = ZipCodeResult::kBadTrack;
         if (result != ZipCodeResult::kOk) return result;
         std::memcpy(image + util_d64SectorIndex(t, 0) * ZipCodeUnpacker::kSectorSize, track,

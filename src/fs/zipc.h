@@ -10,7 +10,7 @@
 enum class ZipCodeResult {
     kOk,
     kEnd,         // no data left, at a record boundary
-    kTruncated,   // the data ends inside a record or inside a track
+    kTruncated,   // the data ends inside a record, or before a whole track
     kWrongMode,   // storage mode 3
     kBadTrack,    // a track number outside 1..35, or a change of track inside a track
     kBadSector,   // a sector number beyond its track, or a sector given twice in a track

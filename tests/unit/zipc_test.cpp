@@ -166,7 +166,7 @@ TEST(ZipCodeUnpacker, Tracks) {
     EXPECT_EQ(track, 18);
     for (int s = 0; s < 19; ++s) EXPECT_EQ(buffer[s * 256 + 255], 18 * 8 + s) << s;
     EXPECT_EQ(buffer[19 * 256], 17 * 8 + 19);  // the shorter track leaves the rest alone
-    EXPECT_EQ(unpacker.nextTrack(buffer, &track), ZipCodeResult::kEnd);
+    EXPECT_EQ(unpacker.nextTrack(buffer, &track), ZipCodeResult::kTruncated);
 
     Bytes track18 = wholeTrack(18);
     Bytes twice = track18;
