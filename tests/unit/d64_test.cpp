@@ -4,6 +4,10 @@
 
 #include "fs/d64.h"
 #include "fs/d64_dir.h"
+#include "fs/drive.h"
+#include "fs/fs_fact.h"
+#include "platform/dos_host.h"
+#include "fs_support.h"
 #include "image_support.h"
 #include "test_support.h"
 
@@ -240,4 +244,34 @@ TEST_F(D64Damage, DirectoryLeavingTrack18EndsTheListingButNotTheSearch) {
     fs = enter();
     EXPECT_TRUE(names(*fs).empty());
     EXPECT_EQ(fs->getDirList()->getBlocksFree(), static_cast<uint32_t>(664 - 1 - 3 - 1));
+}
+
+TEST(D64, EnteredThroughTheDriveAfterEveryOtherKindRefused) {
+    TempDir root;
+    makeDisk(root, root / "game.d64", kDisk);
+    ASSERT_EQ(run("gzip -c " + root / "game.d64" + " > " + root / "packed.gz"), 0);
+    DosHost host;
+    host.map('C', root.path());
+    ConsoleCapture console;
+    FileSystemFactory factory(host, console.stream());
+    Drive drive(&factory, 8);
+    ASSERT_EQ(drive.chdir("C:"), 0);
+    for (const char* name : {"GAME.D64", "PACKED.GZ"}) {
+        LogCapture log;
+        ASSERT_EQ(drive.chdir(name), 0) << name;
+        EXPECT_STREQ(drive.getTitle(), "Disk Image (D64)");
+        const std::string text = log.text();
+        size_t ok = text.find("FileSystemD64::check(): ok... C:\\" + std::string(name) + "\n");
+        ASSERT_NE(ok, std::string::npos) << text;
+        size_t failed = 0;
+        for (size_t at = 0; (at = text.find("::check(): failed!\n", at)) < ok; ++at) ++failed;
+        EXPECT_EQ(failed, 8u) << text;
+        std::unique_ptr<File> first(drive.open("FIR*"));
+        ASSERT_TRUE(first && first->isOpen());
+        std::string bytes;
+        for (int c; (c = first->getc()) >= 0;) bytes += static_cast<char>(c);
+        EXPECT_EQ(bytes, testBytes(3000, 0));
+        drive.chdir("..");
+        ASSERT_STREQ(drive.getTitle(), "DOS Directory");
+    }
 }
