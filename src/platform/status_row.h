@@ -7,4 +7,7 @@ class StatusRow {
 public:
     virtual ~StatusRow() = default;
     virtual void putCell(int column, uint8_t ch) = 0;
+    // The spinner's turn in the cell where the next status character will go; a sink that
+    // records the trace can leave it out.
+    virtual void putSpinner(int column, uint8_t ch) { putCell(column, ch); }
 };

@@ -1,0 +1,108 @@
+// One byte at a time on the serial bus, as listener and as talker, and the status row that
+// traces every step.
+
+#include "link/cable.h"
+#include "platform/interrupts.h"
+#include "platform/status_row.h"
+#include "protocol/protocol.h"
+
+namespace {
+
+// Process-wide, like the screen row they write to.
+int g_statusCursor = 0;
+int g_spinnerIndex = 0;
+
+}  // namespace
+
+void Protocol::showStatus(uint8_t ch) {
+    _platform.statusRow.putCell(g_statusCursor, ch);
+    g_statusCursor = (g_statusCursor + 1) % kStatusColumns;
+}
+
+void Protocol::spin() {
+    static const char kSpinner[4] = {'|', '/', '-', '\\'};
+    _platform.statusRow.putSpinner(g_statusCursor, static_cast<uint8_t>(kSpinner[g_spinnerIndex]));
+    g_spinnerIndex = (g_spinnerIndex + 1) % 4;
+}
+
+int Protocol::receiveByte(uint8_t& out) {
+    Cable& c = *_cable;
+    const uint8_t clock = c._clockMask;
+    const uint8_t data = c._dataMask;
+    _platform.interrupts.disable();
+    int eoi = 0;
+    if (c.waitLines(clock, 0)) return 0;  // the talker is ready to send
+    c.setLines(data, 0);                  // this listener is ready for data
+    if (c.waitLines(data, 0)) return 0;   // every listener is
+    if (c.waitLinesShort(clock, clock)) {
+        // No bit within a millisecond: the talker signals end-of-data.
+        eoi = 1;
+        showStatus('*');
+        c.setLines(data, data);
+        c.delayUs(_timing.eoiAckUs);
+        c.setLines(data, 0);
+        if (c.waitLines(clock, clock)) return 0;
+    }
+    uint8_t samples = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (c.waitLines(clock, 0)) return 0;  // the bit is valid
+        uint8_t asserted = static_cast<uint8_t>(c.getLines(data) >> c._dataBit);
+        samples = static_cast<uint8_t>(samples | (asserted << bit));
+        if (c.waitLines(clock, clock)) return 0;
+    }
+    c.setLines(data, data);  // byte accepted
+    out = static_cast<uint8_t>(~samples);  // a released line is a 1 bit
+    showStatus(out);
+    if (eoi) {
+        c.setLines(clock, clock);
+        c.setLines(data, data);
+    }
+    c.delayUs(_timing.byteGapUs);
+    _platform.interrupts.enable();
+    return eoi;
+}
+
+int Protocol::sendByte(uint8_t value, int eoi) {
+    Cable& c = *_cable;
+    const uint8_t clock = c._clockMask;
+    const uint8_t data = c._dataMask;
+    _platform.interrupts.disable();
+    showStatus(value);
+    c.delayUs(_timing.byteGapUs);
+    bool listenerHolds = c.getLines(data) != 0;
+    c.setLines(clock, 0);  // ready to send
+    int handshake;
+    if (listenerHolds) {
+        if (c.waitLines(data, 0)) return 0;  // the listener is ready for data
+        handshake = eoi;
+        if (eoi) showStatus('e');
+    } else {
+        showStatus('=');
+        showStatus('1');
+        handshake = 1;
+    }
+    if (handshake) {
+        showStatus('=');
+        showStatus('2');
+        if (c.waitLines(data, 0)) return 0;
+        if (c.waitLines(data, data)) return 0;  // the listener acknowledges end-of-data
+    }
+    c.setLines(clock, clock);
+    if (c.waitLines(data, 0)) return 0;  // the end of the acknowledgement, if any
+    for (int bit = 0; bit < 8; ++bit) {
+        c.delayUs(bit == 0 ? _timing.firstBitSetupUs : _timing.halfBitUs);
+        if (c.getLines(data)) {
+            showStatus('~');  // the listener gave up on this byte
+            return 0;
+        }
+        c.setLines(data, (value >> bit) & 1 ? 0 : data);
+        c.setLines(clock, 0);  // the bit is valid
+        c.delayUs(_timing.halfBitUs);
+        c.setLines(clock, clock);
+        c.setLines(data, 0);
+    }
+    c.delayUs(_timing.halfBitUs);
+    if (c.waitLines(data, data)) return 0;  // the listener acknowledges the byte
+    _platform.interrupts.enable();
+    return handshake;
+}

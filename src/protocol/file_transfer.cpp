@@ -1,0 +1,38 @@
+// A file streamed onto the bus byte by byte, the last byte with end-of-data.
+
+#include "fs/file.h"
+#include "link/cable.h"
+#include "misc/log.h"
+#include "protocol/protocol.h"
+
+namespace {
+constexpr uint32_t kBlockBytes = 254;  // the data part of a C64 disk sector
+constexpr uint32_t kBlocksPerLogLine = 8;
+}  // namespace
+
+void Protocol::sendFile(File* file) {
+    if (!file) return;
+    logf("sending file (%s)...\n", file->getPath());
+    int held = file->getc();
+    if (held < 0) return;  // an empty file: the bus stays silent
+    // Wide counters, so that the block numbers keep their cadence in files past 64 KB.
+    uint32_t bytes = 0;
+    uint32_t blocks = 0;
+    for (;;) {
+        int next = file->getc();
+        if (next < 0) {
+            if (blocks % kBlocksPerLogLine) logWrite("\n");
+            for (char ch : {'-', 'E', 'O', 'F', '-'}) showStatus(static_cast<uint8_t>(ch));
+            sendByte(static_cast<uint8_t>(held), 1);
+            return;
+        }
+        sendByte(static_cast<uint8_t>(held), 0);
+        if (_cable->_abort) return;
+        if (bytes % kBlockBytes == 0) {
+            ++blocks;
+            logf("[%3u]%c", blocks, blocks % kBlocksPerLogLine ? ' ' : '\n');
+        }
+        ++bytes;
+        held = next;
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Cable;
+class Clock;
+class DirList;
+class Drive;
+class File;
+class Interrupts;
+class Keyboard;
+class StatusRow;
+class UserInterface;
+
+// The platform services the bus loop uses beside the cable.
+struct ProtocolPlatform {
+    Clock& clock;
+    Interrupts& interrupts;
+    Keyboard& keyboard;
+    StatusRow& statusRow;
+};
+
+// The drive's bus delays, in microseconds.
+struct ProtocolTiming {
+    uint16_t eoiAckUs = 80;          // listener's end-of-data acknowledgement pulse
+    uint16_t byteGapUs = 100;        // listener's pause after a byte, talker's pause before one
+    // CLOCK held before bit 0. The C64 looks for this phase in a 35-cycle loop that a badline
+    // stretches to about 78 cycles (more with sprites), so 70 us can fall between two samples.
+    uint16_t firstBitSetupUs = 100;
+    uint16_t halfBitUs = 70;         // talker's later set-up phases, bit valid, and after bit 7
+    uint16_t commandPauseUs = 200;   // before each command byte and around the turnaround
+    uint16_t afterTalkUs = 100;      // after a TALK has been served
+    unsigned idleWaitUs = 100;
+};
+
+// The drive as the C64 sees it: watches ATN, reads the bus commands, receives names and
+// commands, sends the directory listing or a file. It reaches the bus lines only through
+// its Cable and files only through its Drive.
+class Protocol {
+public:
+    static constexpr int kNameSize = 4096;
+    static constexpr int kCommandSize = 256;
+    static constexpr int kStatusColumns = 64;
+
+    Protocol(Cable* cable, UserInterface* app, Drive* drive, const ProtocolPlatform& platform,
+             const ProtocolTiming& timing = ProtocolTiming());
+    Protocol(const Protocol&) = delete;
+    Protocol& operator=(const Protocol&) = delete;
+    ~Protocol();
+
+    // The main loop; returns when the user ends the program or Esc is held after a command.
+    void run();
+
+    // Listener: 1 when the talker signalled end-of-data before this byte, else 0 (also on
+    // failure, which the cable's _abort flag tells).
+    int receiveByte(uint8_t& out);
+    // Talker: 1 when the end-of-data handshake was made, 0 when not or on failure.
+    int sendByte(uint8_t value, int eoi);
+
+    // The status row: a process-wide cursor over the first 64 cells and a spinner.
+    void showStatus(uint8_t ch);
+    void spin();
+
+    void handleLISTEN(Drive& drive, int sa, char* buffer);
+    void handleTALK(Drive& drive, int sa, const char* name);
+    void handleCLOSE();
+    void sendDirectory(DirList* list);
+    void sendFile(File* file);
+
+    // The name received by the last OPEN on secondary address 0.
+    static const char* nameBuffer();
+
+private:
+    void handleATN();
+    // Stays off the bus until ATN is released; false when it is still held after a second.
+    bool waitAtnReleased();
+    void releaseLines();
+    void destroyFile();
+    // The listing as the BASIC program the C64 loads at 0801h, load address first.
+    static std::vector<uint8_t> listingProgram(DirList* list);
+
+    File* _file = nullptr;
+    Cable* _cable;
+    UserInterface* _app;
+    Drive* _drive;
+    ProtocolPlatform _platform;
+    ProtocolTiming _timing;
+    // An ATN for another device that outlasted its wait: the bus is left alone until it ends.
+    bool _atnHeld = false;
+};

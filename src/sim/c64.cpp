@@ -1,0 +1,575 @@
+// The C64 KERNAL's serial routines, cycle by cycle. Each routine is modelled from its
+// instructions: a read lands on the last cycle of its load or compare, a write on the last
+// cycle of its store, and a JSR to one of the line helpers writes 16 cycles after it starts
+// and returns 6 cycles later. Badline stalls stretch the CPU's cycles; the CIA timers run on.
+
+#include "sim/c64.h"
+
+namespace {
+
+constexpr uint8_t kStEoi = 0x40;
+constexpr uint8_t kStDeviceNotPresent = 0x80;
+constexpr uint8_t kStReadTimeout = 0x02;
+constexpr uint8_t kStWriteTimeout = 0x03;
+
+constexpr uint32_t kW1ms = 937;             // W1MS with its call and return
+constexpr uint32_t kEoiTimerHigh = 0x01;    // ACPTR's EOI timer, high byte
+constexpr uint32_t kFrameTimerHigh = 0x04;  // ISOUR's frame handshake timer, high byte
+constexpr uint32_t kLoadLoopCycles = 75;    // LOAD's work between two ACPTR calls
+constexpr uint32_t kNameLoopCycles = 19;    // OPEN's loop around each CIOUT
+
+}  // namespace
+
+C64Device::C64Device(SimBus& bus, const Options& options)
+    : _bus(bus),
+      _slot(bus.attach(this)),
+      _timing(options.timing),
+      _latchLow(options.timerLatchLow),
+      _hangCycles(_timing.cyclesFor(options.hangNs)),
+      _epochNs(bus.now()) {
+    drive(kLineClock, true);  // IOINIT ends holding CLOCK
+}
+
+C64Device::~C64Device() {
+    _task = SimTask<void>();
+    _bus.detach(this);
+}
+
+const char* C64Device::message(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::kFileNotFound: return "?FILE NOT FOUND  ERROR";
+    case Outcome::kDeviceNotPresent: return "?DEVICE NOT PRESENT  ERROR";
+    case Outcome::kMissingFileName: return "?MISSING FILE NAME  ERROR";
+    case Outcome::kBreak: return "?BREAK  ERROR";
+    default: return "";
+    }
+}
+
+void C64Device::Cycles::await_suspend(std::coroutine_handle<> h) noexcept {
+    c64->_resume = h;
+    c64->_wake = c64->_timing.advance(c64->_cycle, n);
+}
+
+C64Device::Stuck C64Device::hang(const char* where) {
+    _report.outcome = Outcome::kHang;
+    _report.hangWhere = where;
+    _wake = UINT64_MAX;
+    finish();
+    return Stuck{};
+}
+
+void C64Device::drive(uint8_t line, bool pull) {
+    _out = static_cast<uint8_t>(pull ? _out | line : _out & ~line);
+    _bus.setOutputs(_slot, _out, now());
+}
+
+void C64Device::finish() {
+    _report.st = _st;
+    _report.endNs = now();
+    _busy = false;
+}
+
+bool C64Device::start(std::vector<Step> steps) {
+    if (_busy || _vanished) return false;
+    _task = SimTask<void>();  // what a hang left behind
+    uint64_t at = _timing.cycleAtOrAfter(_bus.now() - _epochNs);
+    if (at > _cycle) _cycle = at;
+    _report = Report();
+    _report.startNs = now();
+    _busy = true;
+    _task = program(std::move(steps));
+    _resume = _task.handle();
+    _wake = _cycle;
+    return true;
+}
+
+bool C64Device::command(const std::string& text, int device) {
+    return start({{Step::kOpen, device, 15, text}, {Step::kClose, device, 15, ""}});
+}
+
+void C64Device::reset() {
+    _task = SimTask<void>();
+    _busy = false;
+    _vanished = false;
+    _vanishNs = UINT64_MAX;
+    _wake = UINT64_MAX;
+    _held = false;
+    _eoiNext = false;
+    _st = 0;
+    uint64_t at = _timing.cycleAtOrAfter(_bus.now() - _epochNs);
+    if (at > _cycle) _cycle = at;
+    _out = kLineClock;
+    _bus.setOutputs(_slot, _out, now());
+}
+
+uint64_t C64Device::nextEventTime() const {
+    uint64_t next = _wake == UINT64_MAX ? UINT64_MAX : _epochNs + _timing.nanoseconds(_wake);
+    return next < _vanishNs ? next : _vanishNs;
+}
+
+void C64Device::step(uint64_t t) {
+    if (t >= _vanishNs) {
+        _vanishNs = UINT64_MAX;
+        _vanished = true;
+        _task = SimTask<void>();
+        _wake = UINT64_MAX;
+        if (_busy) {
+            _report.outcome = Outcome::kVanished;
+            _report.st = _st;
+            _report.endNs = t;
+            _busy = false;
+        }
+        _out = 0;
+        _bus.setOutputs(_slot, 0, t);
+        return;
+    }
+    _cycle = _wake;
+    _wake = UINT64_MAX;
+    std::coroutine_handle<> h = _resume;
+    _resume = nullptr;
+    if (h) h.resume();
+}
+
+// ---- BASIC level -----------------------------------------------------------------------
+
+SimTask<void> C64Device::program(std::vector<Step> steps) {
+    for (const Step& s : steps) {
+        _st = 0;
+        switch (s.kind) {
+        case Step::kLoad:
+            co_await doLoad(s);
+            break;
+        case Step::kOpen:
+            // OPEN with no name puts nothing on the bus.
+            if (!s.text.empty()) co_await doOpen(s.device, s.sa, s.text);
+            break;
+        case Step::kPrint:
+            // CHKOUT, then PRINT#'s bytes; CLRCH's UNLISTEN sends the last one with EOI.
+            co_await listen(s.device);
+            co_await second(static_cast<uint8_t>(0x60 | s.sa));
+            if (_st & kStDeviceNotPresent) {
+                _report.outcome = Outcome::kDeviceNotPresent;
+                break;
+            }
+            for (char ch : s.text) {
+                co_await cpu(kNameLoopCycles);
+                co_await ciout(static_cast<uint8_t>(ch));
+            }
+            co_await unlisten();
+            break;
+        case Step::kInput: {
+            // CHKIN, then CHRIN until the status shows the end; CLRCH sends UNTALK.
+            co_await talk(s.device);
+            co_await tksa(static_cast<uint8_t>(0x60 | s.sa));
+            if (_st & kStDeviceNotPresent) {
+                _report.outcome = Outcome::kDeviceNotPresent;
+                break;
+            }
+            while (_st == 0) {
+                uint8_t b = co_await acptr();
+                if (!(_st & kStReadTimeout)) _report.bytes.push_back(b);
+                co_await cpu(kLoadLoopCycles);
+            }
+            co_await untalk();
+            break;
+        }
+        case Step::kClose:
+            co_await doClose(s.device, s.sa);
+            break;
+        }
+        if (_report.outcome != Outcome::kOk) break;
+    }
+    _report.message = message(_report.outcome);
+    finish();
+}
+
+SimTask<bool> C64Device::doOpen(int device, int sa, const std::string& name) {
+    co_await listen(device);
+    co_await cpu(20);
+    co_await second(static_cast<uint8_t>(0xf0 | sa));
+    if (_st & kStDeviceNotPresent) {
+        _report.outcome = Outcome::kDeviceNotPresent;
+        co_return false;
+    }
+    for (char ch : name) {
+        co_await cpu(kNameLoopCycles);
+        co_await ciout(static_cast<uint8_t>(ch));
+    }
+    co_await unlisten();
+    co_return true;
+}
+
+SimTask<void> C64Device::doClose(int device, int sa) {
+    co_await listen(device);
+    co_await second(static_cast<uint8_t>(0xe0 | sa));
+    co_await unlisten();
+}
+
+SimTask<void> C64Device::doLoad(const Step& s) {
+    if (s.text.empty()) {
+        _report.outcome = Outcome::kMissingFileName;
+        co_return;
+    }
+    if (!co_await doOpen(s.device, s.sa, s.text)) co_return;
+    co_await cpu(30);
+    co_await talk(s.device);
+    co_await tksa(static_cast<uint8_t>(0x60 | s.sa));
+    uint8_t lo = co_await acptr();
+    if (_st & kStReadTimeout) {
+        // Nothing came: no UNTALK and no CLOSE follow.
+        _report.outcome = Outcome::kFileNotFound;
+        co_return;
+    }
+    _report.bytes.push_back(lo);
+    co_await cpu(30);
+    _report.bytes.push_back(co_await acptr());
+    long data = 0;
+    uint64_t lastByte = _cycle;
+    for (;;) {
+        _st = static_cast<uint8_t>(_st & ~kStReadTimeout);
+        if (s.stopAfter >= 0 && data >= s.stopAfter) {
+            // STOP: LOAD closes the file without an UNTALK.
+            co_await doClose(s.device, 0);
+            _report.outcome = Outcome::kBreak;
+            co_return;
+        }
+        co_await cpu(kLoadLoopCycles);
+        uint8_t b = co_await acptr();
+        if (_st & kStReadTimeout) {
+            // LOAD tries again for ever; only STOP would end it.
+            if (hangDue(lastByte)) co_await hang("LOAD retrying a talker that sends nothing");
+            continue;
+        }
+        _report.bytes.push_back(b);
+        ++data;
+        lastByte = _cycle;
+        if (_st & kStEoi) break;
+    }
+    co_await untalk();
+    co_await doClose(s.device, 0);
+}
+
+// ---- KERNAL serial routines ------------------------------------------------------------
+
+SimTask<void> C64Device::lineCall(uint8_t line, bool pull) {
+    co_await cpu(16);
+    drive(line, pull);
+    co_await cpu(6);
+}
+
+SimTask<uint8_t> C64Device::debpia() {
+    co_await cpu(10);
+    uint8_t b;
+    for (;;) {
+        uint8_t a = readPort();
+        co_await cpu(4);
+        b = readPort();
+        if (a == b) break;
+        co_await cpu(7);
+    }
+    co_await cpu(10);
+    co_return b;
+}
+
+SimTask<uint8_t> C64Device::waitDebounced(uint8_t line, bool pulled, const char* where) {
+    uint64_t since = _cycle;
+    for (;;) {
+        uint8_t v = co_await debpia();
+        if (((v & line) != 0) == pulled) {
+            co_await cpu(2);
+            co_return v;
+        }
+        co_await cpu(3);
+        if (hangDue(since)) co_await hang(where);
+    }
+}
+
+SimTask<uint8_t> C64Device::waitBit(bool clockPulled, const char* where) {
+    // LDA, CMP, BNE, ASL, BPL/BMI: 15 cycles a turn.
+    uint64_t since = _cycle;
+    for (;;) {
+        co_await cpu(4);
+        uint8_t a = readPort();
+        co_await cpu(4);
+        uint8_t b = readPort();
+        if (a != b) {
+            co_await cpu(3);
+            continue;
+        }
+        co_await cpu(4);
+        if (((b & kLineClock) != 0) == clockPulled) {
+            co_await cpu(2);
+            co_return b;
+        }
+        co_await cpu(3);
+        if (hangDue(since)) co_await hang(where);
+    }
+}
+
+SimTask<void> C64Device::scatn() {
+    co_await cpu(16);
+    drive(kLineAtn, false);
+    co_await cpu(6);
+}
+
+SimTask<void> C64Device::dladlh() {
+    co_await cpu(6 + 55);
+    co_await lineCall(kLineClock, false);
+    co_await cpu(3 + 10);  // JMP DATAHI
+    drive(kLineData, false);
+    co_await cpu(6);
+}
+
+SimTask<void> C64Device::dlabye() {
+    co_await scatn();
+    co_await dladlh();
+}
+
+SimTask<void> C64Device::serialError(uint8_t bits) {
+    co_await cpu(2 + 18);  // LDA #, JSR UDST
+    _st = static_cast<uint8_t>(_st | bits);
+    co_await cpu(2 + 2 + 3);  // CLI, CLC, BCC
+    co_await dlabye();
+}
+
+SimTask<void> C64Device::isoura() {
+    co_await cpu(2);
+    co_await lineCall(kLineClock, true);
+    co_await lineCall(kLineData, false);
+    co_await cpu(kW1ms);
+    co_await isour();
+}
+
+SimTask<void> C64Device::isour() {
+    co_await cpu(2);
+    co_await lineCall(kLineData, false);
+    // One sample: a device that is there holds DATA now.
+    uint8_t v = co_await debpia();
+    co_await cpu(2);
+    if (!(v & kLineData)) {
+        co_await serialError(kStDeviceNotPresent);
+        co_return;
+    }
+    co_await lineCall(kLineClock, false);  // ready to send
+    co_await cpu(3 + 2);
+    if (_eoiNext) {
+        co_await waitDebounced(kLineData, false, "ISOUR waiting for the listener's ready-for-data");
+        co_await waitDebounced(kLineData, true, "ISOUR waiting for the listener's end-of-data answer");
+    }
+    co_await waitDebounced(kLineData, false, "ISOUR waiting for the listener's ready-for-data");
+    co_await lineCall(kLineClock, true);
+    co_await cpu(2 + 3);
+    for (int bit = 0; bit < 8; ++bit) {
+        uint8_t b;
+        for (;;) {
+            co_await cpu(4);
+            uint8_t a = readPort();
+            co_await cpu(4);
+            b = readPort();
+            if (a == b) break;
+            co_await cpu(3);
+        }
+        co_await cpu(2 + 2);
+        if (b & kLineData) {  // the listener pulls DATA while the bits go out
+            co_await cpu(3);
+            co_await serialError(kStWriteTimeout);
+            co_return;
+        }
+        co_await cpu(2 + 5);
+        if ((_bsour >> bit) & 1) {
+            co_await cpu(3);
+            co_await lineCall(kLineData, false);
+        } else {
+            co_await cpu(2);
+            co_await lineCall(kLineData, true);
+            co_await cpu(3);
+        }
+        co_await cpu(16);
+        drive(kLineClock, false);  // the bit is valid
+        co_await cpu(26);
+        _out = static_cast<uint8_t>((_out | kLineClock) & ~kLineData);
+        _bus.setOutputs(_slot, _out, now());
+        co_await cpu(bit < 7 ? 5 + 3 : 5 + 2);
+    }
+    // The frame handshake on CIA 1 timer B, whose low latch nobody here writes.
+    co_await cpu(2 + 4 + 2 + 4);
+    uint64_t timerStart = _cycle;
+    uint64_t timerEnd = timerStart + (kFrameTimerHigh << 8) + _latchLow;
+    co_await cpu(4);
+    for (;;) {
+        co_await cpu(4);
+        if (_cycle >= timerEnd) {
+            co_await cpu(2 + 3);
+            co_await serialError(kStWriteTimeout);
+            co_return;
+        }
+        co_await cpu(2 + 2);
+        uint8_t ack = co_await debpia();
+        if (ack & kLineData) {
+            co_await cpu(2);
+            break;
+        }
+        co_await cpu(3);
+    }
+    co_await cpu(2 + 6);
+}
+
+SimTask<void> C64Device::list1(uint8_t command) {
+    co_await cpu(3 + 3 + 2);
+    if (_held) {
+        // The byte CIOUT held back goes first, as the last one, with EOI.
+        _eoiNext = true;
+        co_await cpu(2 + 5 + 6);
+        co_await isour();
+        _held = false;
+        _eoiNext = false;
+        co_await cpu(5 + 5);
+    }
+    co_await cpu(4 + 3 + 2);
+    _bsour = command;
+    co_await lineCall(kLineData, false);
+    co_await cpu(2);
+    if (command == 0x3f) {
+        co_await cpu(2);
+        co_await lineCall(kLineClock, false);
+    } else {
+        co_await cpu(3);
+    }
+    co_await cpu(4 + 2 + 4);
+    drive(kLineAtn, true);
+    co_await isoura();
+}
+
+SimTask<void> C64Device::listen(int device) {
+    co_await cpu(6 + 2 + 12);
+    co_await list1(static_cast<uint8_t>(0x20 | device));
+    co_await cpu(6);
+}
+
+SimTask<void> C64Device::talk(int device) {
+    co_await cpu(6 + 2 + 12);
+    co_await list1(static_cast<uint8_t>(0x40 | device));
+    co_await cpu(6);
+}
+
+SimTask<void> C64Device::second(uint8_t sa) {
+    co_await cpu(6 + 3);
+    _bsour = sa;
+    co_await cpu(6);
+    co_await isoura();
+    // Falls into SCATN: ATN released, CLOCK still held.
+    co_await cpu(14);
+    drive(kLineAtn, false);
+    co_await cpu(6);
+}
+
+SimTask<void> C64Device::tksa(uint8_t sa) {
+    co_await cpu(6 + 3);
+    _bsour = sa;
+    co_await cpu(6);
+    co_await isoura();
+    // The turnaround: listener now, waiting for the device to take CLOCK.
+    co_await cpu(2);
+    co_await lineCall(kLineData, true);
+    co_await scatn();
+    co_await lineCall(kLineClock, false);
+    co_await waitDebounced(kLineClock, true, "TKSA waiting for the device to take CLOCK");
+    co_await cpu(2 + 6);
+}
+
+SimTask<void> C64Device::unlisten() {
+    co_await cpu(6 + 2);
+    co_await list1(0x3f);
+    co_await dlabye();
+}
+
+SimTask<void> C64Device::untalk() {
+    co_await cpu(6 + 2);
+    co_await lineCall(kLineClock, true);
+    co_await cpu(4 + 2 + 4);
+    drive(kLineAtn, true);
+    co_await cpu(2 + 4);
+    co_await list1(0x5f);
+    co_await dlabye();
+}
+
+SimTask<void> C64Device::ciout(uint8_t b) {
+    co_await cpu(6 + 3 + 3);
+    if (_held) {
+        co_await cpu(3 + 6);
+        co_await isour();
+        co_await cpu(4);
+    } else {
+        _held = true;
+        co_await cpu(5);
+    }
+    _bsour = b;
+    co_await cpu(3 + 2 + 6);
+}
+
+SimTask<uint8_t> C64Device::acptr() {
+    co_await cpu(6 + 2 + 2 + 3);
+    co_await lineCall(kLineClock, false);
+    co_await waitDebounced(kLineClock, false, "ACPTR waiting for the talker's ready-to-send");
+    bool eoiPass = false;
+    for (;;) {
+        co_await cpu(2 + 4 + 2 + 4);
+        uint64_t timerEnd = _cycle + (kEoiTimerHigh << 8) + _latchLow;
+        co_await lineCall(kLineData, false);  // ready for data
+        co_await cpu(4);
+        bool expired = false;
+        for (;;) {
+            co_await cpu(4);
+            if (_cycle >= timerEnd) {
+                expired = true;
+                co_await cpu(2 + 3);
+                break;
+            }
+            co_await cpu(2 + 2);
+            uint8_t v = co_await debpia();
+            if (v & kLineClock) {
+                co_await cpu(2 + 3);
+                break;
+            }
+            co_await cpu(3);
+        }
+        if (!expired) break;
+        co_await cpu(3 + 2);
+        if (eoiPass) {
+            // Silence through a second period: a read time-out, the empty stream.
+            co_await cpu(3);
+            co_await serialError(kStReadTimeout);
+            co_return _bsour;
+        }
+        co_await cpu(1);
+        co_await cpu(16);
+        // A talker that signals end-of-data waits for this answer before it takes CLOCK.
+        if (_bus.lines() & kLineClock) _report.spuriousEoi = true;
+        drive(kLineData, true);
+        co_await cpu(6);
+        co_await lineCall(kLineClock, false);
+        co_await cpu(2 + 18 + 5 + 3);
+        _st = static_cast<uint8_t>(_st | kStEoi);
+        eoiPass = true;
+    }
+    co_await cpu(2 + 3);
+    uint8_t value = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        uint8_t v = co_await waitBit(false, "ACPTR waiting for a bit");
+        value = static_cast<uint8_t>(value | ((v & kLineData) ? 0 : 1) << bit);
+        co_await cpu(5);
+        co_await waitBit(true, "ACPTR waiting for the end of a bit");
+        co_await cpu(bit < 7 ? 5 + 3 : 5 + 2);
+    }
+    _bsour = value;
+    co_await lineCall(kLineData, true);  // frame handshake
+    co_await cpu(3);
+    if (_st & kStEoi) {
+        co_await cpu(2);
+        co_await dladlh();
+    } else {
+        co_await cpu(3);
+    }
+    co_await cpu(3 + 2 + 2 + 6);
+    co_return value;
+}

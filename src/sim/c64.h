@@ -1,0 +1,145 @@
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/c64_timing.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_task.h"
+
+// A stock C64 as the controller of the serial bus: the KERNAL's serial routines with their
+// cycle timing and time-outs (badline stalls included), and above them what a user types.
+// It reports what a real C64 reports, and a hang as a hang.
+class C64Device : public SimDevice {
+public:
+    enum class Outcome { kOk, kFileNotFound, kDeviceNotPresent, kMissingFileName, kBreak, kHang, kVanished };
+
+    // One BASIC-level action. Several make a program that stops at its first error.
+    struct Step {
+        enum Kind { kLoad, kOpen, kPrint, kInput, kClose };
+        Kind kind;
+        int device = 8;
+        int sa = 0;
+        std::string text;     // the file name, the OPEN name or the bytes to PRINT#
+        long stopAfter = -1;  // LOAD: the STOP key is found pressed after this many data bytes
+    };
+
+    struct Report {
+        Outcome outcome = Outcome::kOk;
+        uint8_t st = 0;              // the status byte ST at the end
+        std::vector<uint8_t> bytes;  // LOAD: load address and data; INPUT#: what was read
+        std::string message;         // the error BASIC prints, "" for none
+        std::string hangWhere;       // the untimed wait the C64 is stuck in
+        // The talker started a byte without waiting for the EOI answer: it was late, and
+        // the C64 took a byte in the middle of the stream for the last one.
+        bool spuriousEoi = false;
+        uint64_t startNs = 0, endNs = 0;
+    };
+
+    struct Options {
+        C64TimingModel timing;
+        uint8_t timerLatchLow = 0xff;  // the CIA 1 timer B low latch, as power-on leaves it
+        uint64_t hangNs = 3000000000ull;  // an untimed wait this long is a hang
+    };
+
+    C64Device(SimBus& bus, const Options& options);
+    ~C64Device() override;
+    C64Device(const C64Device&) = delete;
+    C64Device& operator=(const C64Device&) = delete;
+
+    // Starts a program at the bus's present time; false while one is running or after a
+    // vanish (until reset).
+    bool start(std::vector<Step> program);
+    bool load(const std::string& name, int device = 8) { return start({{Step::kLoad, device, 0, name}}); }
+    // OPEN 15,device,15,"TEXT":CLOSE 15
+    bool command(const std::string& text, int device = 8);
+
+    bool busy() const { return _busy; }
+    const Report& report() const { return _report; }
+    // The reset button: whatever runs is dropped; IOINIT leaves ATN and DATA released and
+    // CLOCK held.
+    void reset();
+    // The C64 is switched off (or its cable pulled) at ns: it lets go of every line.
+    void vanishAt(uint64_t ns) { _vanishNs = ns; }
+
+    uint64_t nextEventTime() const override;
+    void step(uint64_t now) override;
+
+    // The C64's messages as BASIC prints them.
+    static const char* message(Outcome outcome);
+
+private:
+    struct Cycles {
+        C64Device* c64;
+        uint32_t n;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept;
+        void await_resume() const noexcept {}
+    };
+    struct Stuck {
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<>) const noexcept {}
+        void await_resume() const noexcept {}
+    };
+
+    Cycles cpu(uint32_t n) { return Cycles{this, n}; }
+    // Ends the program as a hang; never resumes.
+    Stuck hang(const char* where);
+    bool hangDue(uint64_t since) const { return _cycle - since > _hangCycles; }
+
+    uint8_t readPort() const { return static_cast<uint8_t>(_bus.lines() & (kLineClock | kLineData)); }
+    void drive(uint8_t line, bool pull);
+    uint64_t now() const { return _epochNs + _timing.nanoseconds(_cycle); }
+    void finish();
+
+    SimTask<void> program(std::vector<Step> steps);
+    SimTask<void> doLoad(const Step& s);
+    SimTask<bool> doOpen(int device, int sa, const std::string& name);
+    SimTask<void> doClose(int device, int sa);
+
+    // KERNAL routines.
+    SimTask<void> lineCall(uint8_t line, bool pull);
+    SimTask<uint8_t> debpia();
+    SimTask<uint8_t> waitDebounced(uint8_t line, bool pulled, const char* where);
+    SimTask<uint8_t> waitBit(bool clockPulled, const char* where);
+    SimTask<void> isoura();
+    SimTask<void> isour();
+    SimTask<void> serialError(uint8_t bits);
+    SimTask<void> scatn();
+    SimTask<void> dladlh();
+    SimTask<void> dlabye();
+    SimTask<void> list1(uint8_t command);
+    SimTask<void> listen(int device);
+    SimTask<void> talk(int device);
+    SimTask<void> second(uint8_t sa);
+    SimTask<void> tksa(uint8_t sa);
+    SimTask<void> unlisten();
+    SimTask<void> untalk();
+    SimTask<void> ciout(uint8_t b);
+    SimTask<uint8_t> acptr();
+
+    SimBus& _bus;
+    int _slot;
+    C64TimingModel _timing;
+    uint8_t _latchLow;
+    uint64_t _hangCycles;
+    uint64_t _epochNs;
+    uint64_t _cycle = 0;
+    uint64_t _wake = UINT64_MAX;
+    uint64_t _vanishNs = UINT64_MAX;
+    std::coroutine_handle<> _resume;
+    SimTask<void> _task;
+    bool _busy = false;
+    bool _vanished = false;
+    uint8_t _out = 0;
+
+    // KERNAL state
+    uint8_t _st = 0;
+    uint8_t _bsour = 0;
+    bool _held = false;     // CIOUT holds a byte back
+    bool _eoiNext = false;  // the next ISOUR byte goes with EOI
+
+    Report _report;
+};

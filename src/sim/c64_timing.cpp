@@ -1,0 +1,72 @@
+#include "sim/c64_timing.h"
+
+namespace {
+constexpr int kFirstDisplayLine = 0x30;
+constexpr int kLastDisplayLine = 0xf7;
+constexpr int kYScroll = 3;        // the value the KERNAL sets
+constexpr int kStallStartCycle = 12;
+constexpr unsigned __int128 kNsPerSecond = 1000000000u;
+}  // namespace
+
+C64TimingModel::C64TimingModel(const Clock& clock, int stallCycles, uint64_t rasterPhase)
+    : _clock(clock),
+      _stall(stallCycles),
+      _frame(static_cast<uint64_t>(clock.cyclesPerLine) * static_cast<uint64_t>(clock.linesPerFrame)) {
+    _phase = rasterPhase % _frame;
+    if (_stall <= 0) return;
+    for (int line = kFirstDisplayLine; line <= kLastDisplayLine; ++line) {
+        if ((line & 7) != kYScroll) continue;
+        uint64_t begin = static_cast<uint64_t>(line) * static_cast<uint64_t>(clock.cyclesPerLine) + kStallStartCycle;
+        _windows.push_back({begin, begin + static_cast<uint64_t>(_stall)});
+    }
+}
+
+const C64TimingModel::Window* C64TimingModel::windowAt(uint64_t pos, uint64_t& frameOffset) const {
+    frameOffset = 0;
+    for (const Window& w : _windows)
+        if (pos < w.end) return &w;
+    frameOffset = _frame;
+    return &_windows.front();
+}
+
+bool C64TimingModel::stolen(uint64_t cycle) const {
+    if (_windows.empty()) return false;
+    uint64_t pos = (cycle + _phase) % _frame;
+    uint64_t offset;
+    const Window* w = windowAt(pos, offset);
+    return pos >= w->begin + offset;
+}
+
+uint64_t C64TimingModel::advance(uint64_t cycle, uint32_t n) const {
+    if (_windows.empty()) return cycle + n;
+    uint64_t c = cycle;
+    uint64_t left = n;
+    for (;;) {
+        uint64_t pos = (c + _phase) % _frame;
+        uint64_t offset;
+        const Window* w = windowAt(pos, offset);
+        uint64_t begin = w->begin + offset;
+        uint64_t end = w->end + offset;
+        if (pos >= begin) {  // inside a stall: the CPU waits for its end
+            c += end - pos;
+            continue;
+        }
+        uint64_t free = begin - pos;
+        if (left < free) return c + left;
+        c += free;
+        left -= free;
+    }
+}
+
+uint64_t C64TimingModel::nanoseconds(uint64_t cycle) const {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(cycle) * kNsPerSecond / _clock.hz);
+}
+
+uint64_t C64TimingModel::cycleAtOrAfter(uint64_t ns) const {
+    unsigned __int128 scaled = static_cast<unsigned __int128>(ns) * _clock.hz;
+    return static_cast<uint64_t>((scaled + kNsPerSecond - 1) / kNsPerSecond);
+}
+
+uint64_t C64TimingModel::cyclesFor(uint64_t ns) const {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * _clock.hz / kNsPerSecond);
+}
