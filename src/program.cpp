@@ -9,6 +9,8 @@
 #include "platform/linux_clock.h"
 #include "platform/linux_interrupts.h"
 #include "platform/linux_ports.h"
+#include "protocol/headless_ui.h"
+#include "sim/c64.h"
 #include "sim/sim_board.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
@@ -70,6 +72,8 @@ Program::Program(const ProgramOptions& options, FILE* console)
 Program::~Program() = default;
 
 bool Program::buildPlatform() {
+    // User space cannot mask interrupts; the hooks stay empty on the simulated board too.
+    if (!interrupts) interrupts = std::make_unique<LinuxInterrupts>();
     if (clock && ports) return true;
     if (simulate) {
         simBus = std::make_unique<SimBus>();
@@ -101,5 +105,16 @@ int Program::run() {
         return 0;
     }
     if (!startUp()) return 1;
+    if (simulate && !c64) c64 = std::make_unique<C64Device>(*simBus, C64Device::Options());
+    HeadlessUserInterface headless(drive.get());
+    buildProtocol(headless, headless, headless);
+    protocol->run();
+    protocol.reset();
     return 0;
+}
+
+void Program::buildProtocol(UserInterface& userInterface, Keyboard& keys, StatusRow& row,
+                            const ProtocolTiming& timing) {
+    protocol = std::make_unique<Protocol>(cable.get(), &userInterface, drive.get(),
+                                          ProtocolPlatform{*clock, *interrupts, keys, row}, timing);
 }

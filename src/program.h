@@ -5,12 +5,19 @@
 
 #include "platform/dos_host.h"
 
+#include "protocol/protocol.h"
+
+class C64Device;
 class Clock;
 class Drive;
 class FileSystemFactory;
+class Interrupts;
+class Keyboard;
 class ParallelCable;
 class PortIO;
 class SimBus;
+class StatusRow;
+class UserInterface;
 
 // What the command line chooses: the platform only, never the drive's own behaviour.
 struct ProgramOptions {
@@ -38,8 +45,13 @@ public:
     // status 1 (no port access, no cable).
     bool startUp();
     // startUp() and then the drive's run; gives the exit status. With survey, only the
-    // platform and the port survey report, then status 0.
+    // platform and the port survey report, then status 0. Without a user interface set
+    // beforehand the drive runs headless.
     int run();
+
+    // Start-up step 6: the Protocol over the cable, the user interface and the drive.
+    void buildProtocol(UserInterface& userInterface, Keyboard& keys, StatusRow& row,
+                       const ProtocolTiming& timing = ProtocolTiming());
 
     FILE* const console;
     DosHost host;
@@ -52,10 +64,14 @@ public:
     std::unique_ptr<SimBus> simBus;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<PortIO> ports;
+    std::unique_ptr<Interrupts> interrupts;
+    // --simulate: the virtual C64 on simBus.
+    std::unique_ptr<C64Device> c64;
 
     std::unique_ptr<FileSystemFactory> factory;
     std::unique_ptr<ParallelCable> cable;
     std::unique_ptr<Drive> drive;
+    std::unique_ptr<Protocol> protocol;
 
 private:
     bool buildPlatform();

@@ -47,13 +47,18 @@ const char* C64Device::message(Outcome outcome) {
 
 void C64Device::Cycles::await_suspend(std::coroutine_handle<> h) noexcept {
     c64->_resume = h;
-    c64->_wake = c64->_timing.advance(c64->_cycle, n);
+    c64->wakeAt(c64->_timing.advance(c64->_cycle, n));
+}
+
+void C64Device::wakeAt(uint64_t cycle) {
+    _wake = cycle;
+    _wakeNs = cycle == UINT64_MAX ? UINT64_MAX : _epochNs + _timing.nanoseconds(cycle);
 }
 
 C64Device::Stuck C64Device::hang(const char* where) {
     _report.outcome = Outcome::kHang;
     _report.hangWhere = where;
-    _wake = UINT64_MAX;
+    wakeAt(UINT64_MAX);
     finish();
     return Stuck{};
 }
@@ -79,12 +84,17 @@ bool C64Device::start(std::vector<Step> steps) {
     _busy = true;
     _task = program(std::move(steps));
     _resume = _task.handle();
-    _wake = _cycle;
+    wakeAt(_cycle);
+    _bus.reschedule();
     return true;
 }
 
-bool C64Device::command(const std::string& text, int device) {
-    return start({{Step::kOpen, device, 15, text}, {Step::kClose, device, 15, ""}});
+std::vector<C64Device::Step> C64Device::loadProgram(const std::string& name, int device) {
+    return {{Step::kLoad, device, 0, name}};
+}
+
+std::vector<C64Device::Step> C64Device::commandProgram(const std::string& text, int device) {
+    return {{Step::kOpen, device, 15, text}, {Step::kClose, device, 15, ""}};
 }
 
 void C64Device::reset() {
@@ -92,7 +102,7 @@ void C64Device::reset() {
     _busy = false;
     _vanished = false;
     _vanishNs = UINT64_MAX;
-    _wake = UINT64_MAX;
+    wakeAt(UINT64_MAX);
     _held = false;
     _eoiNext = false;
     _st = 0;
@@ -102,17 +112,14 @@ void C64Device::reset() {
     _bus.setOutputs(_slot, _out, now());
 }
 
-uint64_t C64Device::nextEventTime() const {
-    uint64_t next = _wake == UINT64_MAX ? UINT64_MAX : _epochNs + _timing.nanoseconds(_wake);
-    return next < _vanishNs ? next : _vanishNs;
-}
+uint64_t C64Device::nextEventTime() const { return _wakeNs < _vanishNs ? _wakeNs : _vanishNs; }
 
 void C64Device::step(uint64_t t) {
     if (t >= _vanishNs) {
         _vanishNs = UINT64_MAX;
         _vanished = true;
         _task = SimTask<void>();
-        _wake = UINT64_MAX;
+        wakeAt(UINT64_MAX);
         if (_busy) {
             _report.outcome = Outcome::kVanished;
             _report.st = _st;
@@ -124,7 +131,7 @@ void C64Device::step(uint64_t t) {
         return;
     }
     _cycle = _wake;
-    _wake = UINT64_MAX;
+    wakeAt(UINT64_MAX);
     std::coroutine_handle<> h = _resume;
     _resume = nullptr;
     if (h) h.resume();

@@ -52,9 +52,9 @@ public:
     // Starts a program at the bus's present time; false while one is running or after a
     // vanish (until reset).
     bool start(std::vector<Step> program);
-    bool load(const std::string& name, int device = 8) { return start({{Step::kLoad, device, 0, name}}); }
-    // OPEN 15,device,15,"TEXT":CLOSE 15
-    bool command(const std::string& text, int device = 8);
+    // LOAD"NAME",device and OPEN 15,device,15,"TEXT":CLOSE 15.
+    static std::vector<Step> loadProgram(const std::string& name, int device = 8);
+    static std::vector<Step> commandProgram(const std::string& text, int device = 8);
 
     bool busy() const { return _busy; }
     const Report& report() const { return _report; }
@@ -62,7 +62,10 @@ public:
     // CLOCK held.
     void reset();
     // The C64 is switched off (or its cable pulled) at ns: it lets go of every line.
-    void vanishAt(uint64_t ns) { _vanishNs = ns; }
+    void vanishAt(uint64_t ns) {
+        _vanishNs = ns;
+        _bus.reschedule();
+    }
 
     uint64_t nextEventTime() const override;
     void step(uint64_t now) override;
@@ -92,6 +95,7 @@ private:
     uint8_t readPort() const { return static_cast<uint8_t>(_bus.lines() & (kLineClock | kLineData)); }
     void drive(uint8_t line, bool pull);
     uint64_t now() const { return _epochNs + _timing.nanoseconds(_cycle); }
+    void wakeAt(uint64_t cycle);
     void finish();
 
     SimTask<void> program(std::vector<Step> steps);
@@ -128,6 +132,7 @@ private:
     uint64_t _epochNs;
     uint64_t _cycle = 0;
     uint64_t _wake = UINT64_MAX;
+    uint64_t _wakeNs = UINT64_MAX;  // _wake in bus time
     uint64_t _vanishNs = UINT64_MAX;
     std::coroutine_handle<> _resume;
     SimTask<void> _task;

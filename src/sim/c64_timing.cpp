@@ -1,10 +1,13 @@
 #include "sim/c64_timing.h"
 
+#include <cstddef>
+
 namespace {
 constexpr int kFirstDisplayLine = 0x30;
 constexpr int kLastDisplayLine = 0xf7;
 constexpr int kYScroll = 3;        // the value the KERNAL sets
 constexpr int kStallStartCycle = 12;
+constexpr uint64_t kFirstBadline = (kFirstDisplayLine & ~7) + kYScroll;
 constexpr unsigned __int128 kNsPerSecond = 1000000000u;
 }  // namespace
 
@@ -22,9 +25,12 @@ C64TimingModel::C64TimingModel(const Clock& clock, int stallCycles, uint64_t ras
 }
 
 const C64TimingModel::Window* C64TimingModel::windowAt(uint64_t pos, uint64_t& frameOffset) const {
+    // Window k belongs to the k-th badline; start from the last badline at or before pos.
     frameOffset = 0;
-    for (const Window& w : _windows)
-        if (pos < w.end) return &w;
+    uint64_t line = pos / static_cast<uint64_t>(_clock.cyclesPerLine);
+    std::size_t k = line > kFirstBadline ? static_cast<std::size_t>((line - kFirstBadline) / 8) : 0;
+    for (; k < _windows.size(); ++k)
+        if (pos < _windows[k].end) return &_windows[k];
     frameOffset = _frame;
     return &_windows.front();
 }

@@ -5,7 +5,8 @@
 
 #include "platform/status_row.h"
 
-// A status row that remembers the cells and every character written, in order.
+// A status row that remembers the cells and every status character written, in order; the
+// spinner's turns show in the cells only.
 class RecordingStatusRow : public StatusRow {
 public:
     static constexpr int kCells = 64;
@@ -15,6 +16,10 @@ public:
     void putCell(int column, uint8_t ch) override {
         if (column >= 0 && column < kCells) _cells[static_cast<size_t>(column)] = static_cast<char>(ch);
         _written += static_cast<char>(ch);
+    }
+
+    void putSpinner(int column, uint8_t ch) override {
+        if (column >= 0 && column < kCells) _cells[static_cast<size_t>(column)] = static_cast<char>(ch);
     }
 
     const std::string& cells() const { return _cells; }

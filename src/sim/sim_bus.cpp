@@ -6,6 +6,7 @@
 int SimBus::attach(SimDevice* device) {
     _devices.push_back(device);
     _outputs.push_back(0);
+    _nextDue = 0;
     return static_cast<int>(_devices.size());
 }
 
@@ -13,6 +14,7 @@ void SimBus::detach(SimDevice* device) {
     for (size_t i = 0; i < _devices.size(); ++i) {
         if (_devices[i] != device) continue;
         _devices[i] = nullptr;
+        _nextDue = 0;
         setOutputs(static_cast<int>(i + 1), 0, _now);
     }
 }
@@ -21,6 +23,7 @@ void SimBus::setOutputs(int slot, uint8_t asserted, uint64_t now) {
     uint8_t before = lines();
     _outputs[static_cast<size_t>(slot)] = asserted;
     if (lines() == before) return;
+    _nextDue = 0;
     for (SimDevice* d : _devices)
         if (d) d->linesChanged(now);
 }
@@ -31,7 +34,7 @@ uint8_t SimBus::lines() const {
     return all;
 }
 
-void SimBus::runUntil(uint64_t t) {
+void SimBus::runDue(uint64_t t) {
     for (;;) {
         SimDevice* due = nullptr;
         uint64_t when = UINT64_MAX;
@@ -43,7 +46,10 @@ void SimBus::runUntil(uint64_t t) {
                 due = d;
             }
         }
-        if (!due || when > t) break;
+        if (!due || when > t) {
+            _nextDue = when;
+            break;
+        }
         _now = std::max(_now, when);
         due->step(when);
     }

@@ -36,11 +36,25 @@ public:
     // Lines asserted by anyone.
     uint8_t lines() const;
     // Runs every device's actions due up to and including t, in time order.
-    void runUntil(uint64_t t);
+    void runUntil(uint64_t t) {
+        if (t < _nextDue) {
+            if (t > _now) _now = t;
+            return;
+        }
+        runDue(t);
+    }
     uint64_t now() const { return _now; }
+    // A device whose next event time changed outside step() and linesChanged() (a test or
+    // a control socket started it) says so here.
+    void reschedule() { _nextDue = 0; }
 
 private:
+    void runDue(uint64_t t);
+
     std::vector<SimDevice*> _devices;  // index + 1 is the device's slot
     std::vector<uint8_t> _outputs;
     uint64_t _now = 0;
+    // No device acts before this time: the PC side reads the clock millions of times a
+    // virtual second, and most reads need not ask every device.
+    uint64_t _nextDue = 0;
 };

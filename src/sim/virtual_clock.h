@@ -12,7 +12,7 @@ class SimBus;
 class VirtualClock : public Clock {
 public:
     static constexpr uint64_t kTicksPerUs = 1000;
-    static constexpr uint64_t kReadCostNs = 50;
+    static constexpr uint64_t kReadCostNs = 250;
 
     explicit VirtualClock(SimBus* bus = nullptr) : _bus(bus) {}
     void setBus(SimBus* bus) { _bus = bus; }
