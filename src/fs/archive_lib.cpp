@@ -23,7 +23,7 @@ public:
         // The central directory, as the ZIP tools list it.
         case ArchiveFormat::kZIP: archive_read_support_format_zip_seekable(_a); break;
         }
-        _open = archive_read_open_filename(_a, path, 64 * 1024) == ARCHIVE_OK;
+        _open = archive_read_open_filename(_a, path, 16384) == ARCHIVE_OK;
     }
     ~ArchiveReader() { archive_read_free(_a); }
     ArchiveReader(const ArchiveReader&) = delete;

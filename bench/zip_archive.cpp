@@ -1,0 +1,126 @@
+// A ZIP archive of 1,000 members: entering it (the listing) and loading members through
+// libarchive in-process, against spawning unzip -l and unzip -p for the same work.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "fs/archive.h"
+#include "fs/file.h"
+#include "misc/log.h"
+#include "misc/util.h"
+
+namespace {
+
+constexpr int kMembers = 1000;
+constexpr int kListRuns = 50;
+constexpr int kLoadRuns = 200;
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+std::string memberName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "GAME%04d.PRG", i);
+    return name;
+}
+
+std::string readAll(File* f) {
+    std::string bytes;
+    char buf[4096];
+    while (size_t n = f->read(buf, sizeof buf)) bytes.append(buf, n);
+    return bytes;
+}
+
+}  // namespace
+
+int main() {
+    NullBuffer nothing;
+    std::ostream quiet(&nothing);
+    setLogStream(&quiet);
+
+    std::string dir = util_tempdir();
+    if (dir.empty()) return 1;
+    std::string members = dir + "/members";
+    std::string zip = dir + "/games.zip";
+    std::string out = dir + "/out";
+    std::filesystem::create_directory(members);
+    // C64 programs: a few hundred bytes to some tens of blocks, text-like enough to deflate.
+    std::mt19937 random(64);
+    for (int i = 0; i < kMembers; ++i) {
+        std::string bytes(200 + random() % 12000, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() % 4 ? ' ' + random() % 64 : random());
+        FILE* f = std::fopen((members + "/" + memberName(i)).c_str(), "wb");
+        if (!f) return 1;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    if (util_system({"zip", "-q", "-r", "-j", zip, members}, "/dev/null", true) != 0) return 1;
+
+    bool right = true;
+    FileSystem* kept = nullptr;
+    double listMs = timeMs(
+                        [&] {
+                            File* file = new File(nullptr, zip.c_str(), nullptr, File::kRead);
+                            FileSystem* fs = FileSystemZIP::check(file);
+                            right = right && fs && fs->getDirList()->getCount() == kMembers;
+                            delete kept;
+                            kept = fs;
+                        },
+                        kListRuns)
+                        .p50;
+    double unzipListMs = timeMs([&] { util_system({"unzip", "-l", zip}, out.c_str(), true); }, kListRuns).p50;
+
+    // Members from all over the archive, the last ones included.
+    std::vector<DirEntry*> picks;
+    DirList* list = kept->getDirList();
+    int index = 0;
+    for (DirEntry* e = list->first(); e; e = list->next(e), ++index)
+        if (index % (kMembers / 10) == kMembers / 10 - 1) picks.push_back(e);
+    size_t turn = 0;
+    double loadMs = timeMs(
+                        [&] {
+                            DirEntry* e = picks[turn++ % picks.size()];
+                            File* f = kept->openFile("", e);
+                            right = right && f && f->isOpen() && f->getSize() > 0;
+                            if (f) readAll(f);
+                            delete f;
+                        },
+                        kLoadRuns)
+                        .p50;
+    turn = 0;
+    double unzipLoadMs = timeMs(
+                             [&] {
+                                 DirEntry* e = picks[turn++ % picks.size()];
+                                 util_system({"unzip", "-p", zip, e->getName()}, out.c_str(), true);
+                             },
+                             kLoadRuns)
+                             .p50;
+    for (DirEntry* e : picks) {
+        File* f = kept->openFile("", e);
+        util_system({"unzip", "-p", zip, e->getName()}, out.c_str(), true);
+        File peer(nullptr, out.c_str(), nullptr, File::kRead);
+        right = right && f && readAll(f) == readAll(&peer);
+        delete f;
+    }
+    delete kept;
+
+    std::printf("archive: %d members, %lld bytes\n", kMembers,
+                static_cast<long long>(std::filesystem::file_size(zip)));
+    std::printf("listing, median of %d: libarchive %.3f ms, unzip -l %.3f ms, ratio %.1fx\n", kListRuns, listMs,
+                unzipListMs, unzipListMs / listMs);
+    std::printf("loading one member, median of %d: libarchive %.3f ms, unzip -p %.3f ms, ratio %.1fx%s\n", kLoadRuns,
+                loadMs, unzipLoadMs, unzipLoadMs / loadMs, right ? "" : " (WRONG BYTES)");
+
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    setLogStream(nullptr);
+    return right ? 0 : 1;
+}

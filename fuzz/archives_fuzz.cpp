@@ -1,0 +1,10 @@
+#include "fs/archive.h"
+#include "fuzz_support.h"
+
+// LHA, tar and ZIP: each check looks at its own magic, so one input reaches one kind.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_fileSystem(data, size, FileSystemLHA::check);
+    fuzz_fileSystem(data, size, FileSystemTAR::check);
+    fuzz_fileSystem(data, size, FileSystemZIP::check);
+    return 0;
+}
