@@ -97,7 +97,8 @@ bool util_archiveExtract(const char* path, ArchiveFormat format, int32_t index, 
     for (int32_t i = 0; i < index; ++i) {
         archive_entry* e = reader.next();
         if (!e) return false;
-        if (isPlainFile(e) && !archive_entry_hardlink(e) && target == memberOf(e).name) return writeData(reader, e, outName);
+        if (isPlainFile(e) && !archive_entry_hardlink(e) && target == memberOf(e).name)
+            return writeData(reader, e, outName);
     }
     return false;
 }

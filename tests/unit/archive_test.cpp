@@ -206,6 +206,7 @@ TEST_F(ArchiveTest, LhaListsAsLhaDoesAndLoadsEveryMember) {
 TEST_F(ArchiveTest, TarListsAsTarDoesPlainAndGzipped) {
     for (const char* name : {"t.tar", "t.tar.gz"}) {
         SCOPED_TRACE(name);
+        // n.txt is named twice (alone and in sub), so tar stores it a second time as a hard link.
         std::string flags = std::string(name) == "t.tar" ? "cf" : "czf";
         std::string tar = make(name, "tar " + flags + " ../" + name + " --" + memberArgs() + " sub");
         FileSystem* fs = enter(tar, FileSystemTAR::check);
@@ -230,7 +231,8 @@ TEST_F(ArchiveTest, ArjListsNamesAsArjPrintsThemAndLoadsEveryMember) {
     EXPECT_EQ(listingOf(fs), expected);
     EXPECT_STREQ(fs->getDirList()->getHeader(), "");
     EXPECT_EQ(fs->getDirList()->getBlocksFree(), 0u);
-    for (const Member& m : kMembers) EXPECT_EQ(load(fs, entryNamed(fs, baseName(m.path))), sourceBytes(m.path)) << m.path;
+    for (const Member& m : kMembers)
+        EXPECT_EQ(load(fs, entryNamed(fs, baseName(m.path))), sourceBytes(m.path)) << m.path;
     delete fs;
 }
 
@@ -295,7 +297,8 @@ TEST_F(ArchiveTest, MagicTestsDecideAndLeaveTheFileRewound) {
         File* f = new File(nullptr, path.c_str(), nullptr, File::kRead);
         LogCapture log;
         FileSystem* fs = c.check(f);
-        std::string expected = std::string(c.className) + "::check(): " + (c.accepted ? "ok... " + path : "failed!") + "\n";
+        std::string expected =
+            std::string(c.className) + "::check(): " + (c.accepted ? "ok... " + path : "failed!") + "\n";
         EXPECT_EQ(log.text().substr(0, expected.size()), expected);
         EXPECT_EQ(fs != nullptr, c.accepted);
         if (f->isFile()) {
