@@ -11,6 +11,7 @@
 #include "platform/linux_ports.h"
 #include "protocol/headless_ui.h"
 #include "sim/c64.h"
+#include "sim/control_server.h"
 #include "sim/sim_board.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
@@ -105,9 +106,26 @@ int Program::run() {
         return 0;
     }
     if (!startUp()) return 1;
-    if (simulate && !c64) c64 = std::make_unique<C64Device>(*simBus, C64Device::Options());
-    HeadlessUserInterface headless(drive.get());
-    buildProtocol(headless, headless, headless);
+    // Headless: no screen, and in simulation the control socket in the idle turns.
+    std::unique_ptr<C64ControlServer> server;
+    HeadlessUserInterface headless(drive.get(), [&server]() {
+        if (server && !server->serve()) server->waitForClient(1);
+    });
+    StatusRow* row = &headless;
+    if (simulate) {
+        if (!c64) c64 = std::make_unique<C64Device>(*simBus, C64Device::Options());
+        server = std::make_unique<C64ControlServer>(*c64, headless);
+        std::string error;
+        if (server->open(error)) {
+            std::fprintf(console, "control socket: %s\n", server->path().c_str());
+            row = server.get();
+        } else {
+            std::fprintf(console, "no control socket: %s\n", error.c_str());
+            server.reset();
+        }
+        std::fflush(console);
+    }
+    buildProtocol(headless, headless, *row);
     protocol->run();
     protocol.reset();
     return 0;

@@ -1,0 +1,147 @@
+#include "sim/control_server.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "misc/log.h"
+#include "sim/c64.h"
+#include "sim/control_protocol.h"
+
+namespace {
+constexpr size_t kMaxRequest = 1 << 20;
+}
+
+C64ControlServer::C64ControlServer(C64Device& c64, StatusRow& screen) : _c64(c64), _screen(screen) {}
+
+C64ControlServer::~C64ControlServer() {
+    dropClient();
+    if (_listen >= 0) close(_listen);
+    if (!_path.empty()) unlink(_path.c_str());
+    if (!_privateDir.empty()) rmdir(_privateDir.c_str());
+}
+
+bool C64ControlServer::open(std::string& error) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string dir;
+    if (runtime && *runtime) {
+        dir = runtime;
+    } else {
+        // /tmp is shared: a directory of our own keeps the name from being taken or watched.
+        std::string pattern = "/tmp/iecdrive-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            error = std::string("cannot make a directory in /tmp: ") + std::strerror(errno);
+            return false;
+        }
+        _privateDir = dir = pattern;
+    }
+    std::string path = dir + "/iecdrive-" + std::to_string(getpid()) + ".sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        error = "socket path too long: " + path;
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    _listen = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (_listen < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    mode_t before = umask(0177);  // the socket is born owner-only
+    int bound = bind(_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    umask(before);
+    if (bound != 0 || chmod(path.c_str(), 0600) != 0 || listen(_listen, 4) != 0) {
+        error = path + ": " + std::strerror(errno);
+        if (bound == 0) unlink(path.c_str());
+        close(_listen);
+        _listen = -1;
+        return false;
+    }
+    _path = path;
+    return true;
+}
+
+void C64ControlServer::dropClient() {
+    if (_client >= 0) close(_client);
+    _client = -1;
+    _in.clear();
+}
+
+void C64ControlServer::putCell(int column, uint8_t ch) {
+    _screen.putCell(column, ch);
+    if (_running) _statusRow += static_cast<char>(ch);
+}
+
+bool C64ControlServer::readRequest() {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = recv(_client, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (n == 0) return false;
+        _in.append(buffer, static_cast<size_t>(n));
+        if (_in.size() > kMaxRequest) return false;
+        ControlRequest request;
+        size_t used;
+        int state = util_decodeRequest(_in, request, used);
+        if (state < 0) return false;
+        if (state == 0) continue;
+        // A C64 that hung or vanished is reset first, as its user would.
+        if (!_c64.start(request.steps)) {
+            _c64.reset();
+            if (!_c64.start(request.steps)) return false;
+        }
+        _statusRow.clear();
+        _running = true;
+        return true;
+    }
+}
+
+void C64ControlServer::answer() {
+    ControlResponse response;
+    response.report = _c64.report();
+    response.statusRow = _statusRow;
+    std::string out = util_encodeResponse(response);
+    // The drive waits for nobody: a client that stops reading is cut off after a second.
+    for (size_t sent = 0; sent < out.size();) {
+        pollfd p{_client, POLLOUT, 0};
+        if (poll(&p, 1, 1000) <= 0) break;
+        ssize_t n = send(_client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    dropClient();
+}
+
+bool C64ControlServer::serve() {
+    if (_listen < 0) return false;
+    if (_running) {
+        if (_c64.busy()) return true;
+        _running = false;
+        answer();
+        return false;
+    }
+    if (_client < 0) {
+        _client = accept4(_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (_client < 0) return false;
+    }
+    if (!readRequest()) {
+        logWrite("C64ControlServer::serve(): a malformed request, or the client left\n");
+        dropClient();
+    }
+    return _client >= 0;
+}
+
+void C64ControlServer::waitForClient(int ms) {
+    if (_listen < 0) return;
+    pollfd p{_client >= 0 ? _client : _listen, POLLIN, 0};
+    poll(&p, 1, ms);
+}

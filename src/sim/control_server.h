@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "platform/status_row.h"
+
+class C64Device;
+
+// The control socket of "iecdrive --simulate": one client at a time asks the virtual C64 to
+// carry out a program (docs/control-socket.md). It is run from the drive's idle turns, so
+// the drive's own main loop carries the C64's program out between two turns.
+//
+// It is also the status row the drive writes to: everything goes on to the screen's row,
+// and while a request runs it is recorded for the answer.
+class C64ControlServer : public StatusRow {
+public:
+    C64ControlServer(C64Device& c64, StatusRow& screen);
+    ~C64ControlServer() override;
+    C64ControlServer(const C64ControlServer&) = delete;
+    C64ControlServer& operator=(const C64ControlServer&) = delete;
+
+    // Opens the socket, owner-only, in $XDG_RUNTIME_DIR, else in a fresh private directory
+    // under /tmp. False with the reason in error.
+    bool open(std::string& error);
+    const std::string& path() const { return _path; }
+
+    // One idle turn's work: takes a client, reads its request, starts the C64's program, and
+    // answers once the C64 is done. True while a request is in hand, so that the caller does
+    // not sleep meanwhile.
+    bool serve();
+    // Sleeps until a client knocks or ms milliseconds pass; for idle turns with nothing to do.
+    void waitForClient(int ms);
+
+    void putCell(int column, uint8_t ch) override;
+    void putSpinner(int column, uint8_t ch) override { _screen.putSpinner(column, ch); }
+
+private:
+    void dropClient();
+    bool readRequest();
+    void answer();
+
+    C64Device& _c64;
+    StatusRow& _screen;
+    std::string _path;
+    std::string _privateDir;
+    int _listen = -1;
+    int _client = -1;
+    std::string _in;
+    bool _running = false;
+    std::string _statusRow;
+};

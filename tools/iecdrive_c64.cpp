@@ -1,0 +1,230 @@
+// iecdrive-c64: the virtual C64 as a tool. It does what a C64 user types (LOAD"$",8 and
+// LIST, LOAD"NAME",8, OPEN 15,8,15,"TEXT":CLOSE 15) and prints what the C64 would see,
+// either against a running "iecdrive --simulate" or against the real drive objects built
+// here, headless, on the simulated board.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fs/drive.h"
+#include "platform/dos_host.h"
+#include "platform/status_row.h"
+#include "program.h"
+#include "sim/basic_list.h"
+#include "sim/c64.h"
+#include "sim/c64_session.h"
+#include "sim/control_protocol.h"
+
+namespace {
+
+constexpr int kExitOk = 0, kExitUsage = 2, kExitChdir = 3, kExitNotFound = 4, kExitNotPresent = 5, kExitBus = 6;
+
+const char kUsage[] =
+    "usage: iecdrive-c64 [--connect SOCKET | [--drive L=DIR]... [--cd NAME]...] [--status-row FILE] COMMAND\n"
+    "Acts as a C64 on the serial bus of a simulated drive and prints what the C64 sees.\n"
+    "\n"
+    "Commands:\n"
+    "  list             LOAD\"$\",8, then the listing as LIST shows it\n"
+    "  list --raw       LOAD\"$\",8, the received bytes (load address first)\n"
+    "  load NAME [-o FILE]  LOAD\"NAME\",8, the received bytes (load address first)\n"
+    "  cmd TEXT         OPEN 15,8,15,\"TEXT\":CLOSE 15\n"
+    "\n"
+    "  --connect SOCKET  use the drive of a running 'iecdrive --simulate' (its control socket)\n"
+    "  --drive L=DIR     build the drive here, with host directory DIR as DOS drive L:\n"
+    "  --cd NAME         enter NAME from the drive list on, as the directory window would\n"
+    "  --status-row FILE write every status-row character of the drive to FILE\n"
+    "\n"
+    "Exit status: 0 success, 2 usage, 3 a --cd failed, 4 ?FILE NOT FOUND, 5 ?DEVICE NOT PRESENT,\n"
+    "6 any other bus failure.\n";
+
+struct ToolOptions {
+    std::string connect;
+    DosHost host = DosHost::withDefaults();
+    bool standaloneOptions = false;
+    std::vector<std::string> cds;
+    std::string statusRowFile;
+    std::string command;
+    bool raw = false;
+    std::string argument;
+    std::string outFile;
+};
+
+int usage(const char* problem, const char* word) {
+    std::fprintf(stderr, "iecdrive-c64: %s '%s'\nTry 'iecdrive-c64 --help'.\n", problem, word);
+    return kExitUsage;
+}
+
+// -1 when the tool is to run, else its exit status.
+int parseOptions(int argc, char** argv, ToolOptions& o) {
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
+        }
+        bool known = std::strcmp(arg, "--connect") == 0 || std::strcmp(arg, "--drive") == 0 ||
+                     std::strcmp(arg, "--cd") == 0 || std::strcmp(arg, "--status-row") == 0;
+        if (!known) return usage("unknown option", arg);
+        if (i + 1 == argc) return usage("missing value after", arg);
+        const char* value = argv[++i];
+        if (std::strcmp(arg, "--connect") == 0) {
+            o.connect = value;
+        } else if (std::strcmp(arg, "--drive") == 0) {
+            if (!o.host.parseMapping(value)) return usage("bad drive mapping (expected L=DIR)", value);
+            o.standaloneOptions = true;
+        } else if (std::strcmp(arg, "--cd") == 0) {
+            o.cds.push_back(value);
+            o.standaloneOptions = true;
+        } else {
+            o.statusRowFile = value;
+        }
+    }
+    if (!o.connect.empty() && o.standaloneOptions) return usage("--connect takes no --drive or --cd", "--connect");
+    if (i == argc) return usage("missing command", "");
+    o.command = argv[i++];
+    if (o.command == "list") {
+        if (i < argc && std::strcmp(argv[i], "--raw") == 0) {
+            o.raw = true;
+            ++i;
+        }
+    } else if (o.command == "load" || o.command == "cmd") {
+        if (i == argc) return usage("missing argument after", o.command.c_str());
+        o.argument = argv[i++];
+        if (o.command == "load" && i + 1 < argc && std::strcmp(argv[i], "-o") == 0) {
+            o.outFile = argv[i + 1];
+            i += 2;
+        }
+    } else {
+        return usage("unknown command", o.command.c_str());
+    }
+    if (i < argc) return usage("unexpected argument", argv[i]);
+    return -1;
+}
+
+std::vector<C64Device::Step> programFor(const ToolOptions& o) {
+    if (o.command == "list") return C64Device::loadProgram("$");
+    if (o.command == "load") return C64Device::loadProgram(o.argument);
+    return C64Device::commandProgram(o.argument);
+}
+
+// Every status character, in order; the spinner's turns are left out.
+class FileStatusRow : public StatusRow {
+public:
+    explicit FileStatusRow(FILE* f) : _f(f) {}
+    void putCell(int /*column*/, uint8_t ch) override {
+        if (_f) std::fputc(ch, _f);
+    }
+    void putSpinner(int /*column*/, uint8_t /*ch*/) override {}
+
+private:
+    FILE* _f;
+};
+
+bool writeAll(FILE* f, const std::vector<uint8_t>& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+}
+
+// Prints what the C64 saw and gives the exit status.
+int finish(const ToolOptions& o, const C64Device::Report& r) {
+    double seconds = static_cast<double>(r.endNs - r.startNs) / 1e9;
+    std::fprintf(stderr, "%zu bytes received in %.6f s of bus time, %.0f bytes/s\n", r.bytes.size(), seconds,
+                 seconds > 0 ? static_cast<double>(r.bytes.size()) / seconds : 0.0);
+    switch (r.outcome) {
+    case C64Device::Outcome::kOk:
+        break;
+    case C64Device::Outcome::kFileNotFound:
+        std::fprintf(stderr, "%s\n", r.message.c_str());
+        return kExitNotFound;
+    case C64Device::Outcome::kDeviceNotPresent:
+        std::fprintf(stderr, "%s\n", r.message.c_str());
+        return kExitNotPresent;
+    case C64Device::Outcome::kHang:
+        std::fprintf(stderr, "iecdrive-c64: the C64 hangs: %s (ST=$%02X)\n", r.hangWhere.c_str(), r.st);
+        return kExitBus;
+    default:
+        std::fprintf(stderr, "iecdrive-c64: %s (ST=$%02X)\n",
+                     r.message.empty() ? "the C64 is gone from the bus" : r.message.c_str(), r.st);
+        return kExitBus;
+    }
+    if (r.spuriousEoi || (r.st & ~0x40)) {
+        std::fprintf(stderr, "iecdrive-c64: bus failure: ST=$%02X%s\n", r.st,
+                     r.spuriousEoi ? ", a late byte taken for the last one (spurious EOI)" : "");
+        return kExitBus;
+    }
+    if (o.command == "list" && !o.raw) {
+        std::string text = util_listBasic(r.bytes);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (o.command != "cmd") {
+        FILE* out = o.outFile.empty() ? stdout : std::fopen(o.outFile.c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "iecdrive-c64: cannot write %s\n", o.outFile.c_str());
+            return kExitBus;
+        }
+        bool ok = writeAll(out, r.bytes);
+        if (out != stdout) ok = std::fclose(out) == 0 && ok;
+        if (!ok) {
+            std::fprintf(stderr, "iecdrive-c64: cannot write %s\n", o.outFile.empty() ? "the output" : o.outFile.c_str());
+            return kExitBus;
+        }
+    }
+    return kExitOk;
+}
+
+int runStandalone(const ToolOptions& o, FILE* statusFile) {
+    ProgramOptions options;
+    options.simulate = true;
+    options.host = o.host;
+    // The drive's console lines and its log go to standard error; standard output carries
+    // only the result.
+    Program program(options, stderr);
+    if (!program.startUp()) return kExitBus;
+    program.c64 = std::make_unique<C64Device>(*program.simBus, C64Device::Options());
+    FileStatusRow statusRow(statusFile);
+    C64Session session(program, statusRow);
+    for (const std::string& name : o.cds) {
+        if (program.drive->chdir(name.c_str()) < 0) {
+            std::fprintf(stderr, "iecdrive-c64: cannot enter '%s'\n", name.c_str());
+            return kExitChdir;
+        }
+    }
+    return finish(o, session.perform(programFor(o)));
+}
+
+int runConnected(const ToolOptions& o, FILE* statusFile) {
+    ControlRequest request;
+    request.steps = programFor(o);
+    ControlResponse response;
+    std::string error;
+    if (!util_controlCall(o.connect, request, response, error)) {
+        std::fprintf(stderr, "iecdrive-c64: %s: %s\n", o.connect.c_str(), error.c_str());
+        return kExitBus;
+    }
+    if (statusFile) std::fwrite(response.statusRow.data(), 1, response.statusRow.size(), statusFile);
+    return finish(o, response.report);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ToolOptions o;
+    int status = parseOptions(argc, argv, o);
+    if (status >= 0) return status;
+    FILE* statusFile = nullptr;
+    if (!o.statusRowFile.empty()) {
+        statusFile = std::fopen(o.statusRowFile.c_str(), "wb");
+        if (!statusFile) {
+            std::fprintf(stderr, "iecdrive-c64: cannot write %s\n", o.statusRowFile.c_str());
+            return kExitUsage;
+        }
+    }
+    status = o.connect.empty() ? runStandalone(o, statusFile) : runConnected(o, statusFile);
+    if (statusFile && std::fclose(statusFile) != 0) {
+        std::fprintf(stderr, "iecdrive-c64: cannot write %s\n", o.statusRowFile.c_str());
+        if (status == kExitOk) status = kExitBus;
+    }
+    return status;
+}
