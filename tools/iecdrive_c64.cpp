@@ -36,9 +36,10 @@ const char kUsage[] =
     "  --drive L=DIR     build the drive here, with host directory DIR as DOS drive L:\n"
     "  --cd NAME         enter NAME from the drive list on, as the directory window would\n"
     "  --status-row FILE write every status-row character of the drive to FILE\n"
+    "  --help, --version show this text, or the version, and exit\n"
     "\n"
-    "Exit status: 0 success, 2 usage, 3 a --cd failed, 4 ?FILE NOT FOUND, 5 ?DEVICE NOT PRESENT,\n"
-    "6 any other bus failure.\n";
+    "Exit status: 0 success, 1 no drive, 2 usage, 3 a --cd failed, 4 ?FILE NOT FOUND,\n"
+    "5 ?DEVICE NOT PRESENT, 6 any other bus failure.\n";
 
 struct ToolOptions {
     std::string connect;
@@ -64,6 +65,10 @@ int parseOptions(int argc, char** argv, ToolOptions& o) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0) {
             std::fputs(kUsage, stdout);
+            return kExitOk;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("iecdrive-c64 %s\n", IECDRIVE_VERSION);
             return kExitOk;
         }
         bool known = std::strcmp(arg, "--connect") == 0 || std::strcmp(arg, "--drive") == 0 ||

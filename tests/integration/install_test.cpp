@@ -1,0 +1,72 @@
+// What `cmake --install` lays out, and that the installed programs and pages work from there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+std::string quote(const std::string& word) { return "'" + word + "'"; }
+
+class Installed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("IECDRIVE_BIN");
+        ASSERT_NE(bin, nullptr);
+        ASSERT_EQ(run("cmake --install " + quote(bin) + " --prefix " + quote(prefix.path()) + " >" +
+                      quote(scratch / "install.log") + " 2>&1"),
+                  0)
+            << readFile(scratch / "install.log");
+    }
+
+    // Runs an installed program; gives its standard output, its status in status.
+    std::string output(const std::string& command, int& status) {
+        std::string out = scratch / "out";
+        status = run("cd " + quote(scratch.path()) + " && " + quote(prefix / "bin") + "/" + command + " >" + quote(out) +
+                     " 2>" + quote(scratch / "err"));
+        return readFile(out);
+    }
+
+    TempDir prefix;
+    TempDir scratch;
+};
+
+TEST_F(Installed, ProgramsRunFromTheirInstalledPlace) {
+    for (const char* program : {"iecdrive", "iecdrive-c64"}) {
+        int status = -1;
+        EXPECT_EQ(output(std::string(program) + " --version", status), std::string(program) + " " IECDRIVE_VERSION "\n");
+        EXPECT_EQ(status, 0) << program;
+        std::string help = output(std::string(program) + " --help", status);
+        EXPECT_EQ(status, 0) << program;
+        EXPECT_EQ(help.rfind(std::string("usage: ") + program + " ", 0), 0u) << help;
+    }
+
+    makeDir(scratch / "disk/games");
+    writeFile(scratch / "disk/hello.prg", std::string("\x01\x08hello"));
+    int status = -1;
+    std::string listing = output("iecdrive-c64 --drive C=" + quote(scratch / "disk") + " --cd C: list", status);
+    EXPECT_EQ(status, 0) << readFile(scratch / "err");
+    EXPECT_NE(listing.find("\"HELLO.PRG\""), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\"GAMES\""), std::string::npos) << listing;
+    EXPECT_NE(listing.find("BLOCKS FREE."), std::string::npos) << listing;
+}
+
+TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
+    for (const char* page : {"iecdrive", "iecdrive-c64"}) {
+        std::string file = prefix / (std::string("share/man/man1/") + page + ".1.gz");
+        ASSERT_EQ(access(file.c_str(), R_OK), 0) << file;
+        std::string err = scratch / "err";
+        EXPECT_EQ(run("zcat " + quote(file) + " | groff -ww -z -man 2>" + quote(err)), 0);
+        EXPECT_EQ(readFile(err), "") << page;
+        EXPECT_EQ(run("MANWIDTH=80 man --warnings -l " + quote(file) + " >" + quote(scratch / "page") + " 2>" + quote(err)),
+                  0);
+        EXPECT_EQ(readFile(err), "") << page;
+        EXPECT_NE(readFile(scratch / "page").find("EXIT STATUS"), std::string::npos) << page;
+    }
+    EXPECT_EQ(access((prefix / "share/doc/iecdrive/hardware.md").c_str(), R_OK), 0);
+}
+
+}  // namespace
