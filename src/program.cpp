@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "fs/drive.h"
@@ -106,29 +108,38 @@ int Program::run() {
         return 0;
     }
     if (!startUp()) return 1;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return runOnScreen();
     // Headless: no screen, and in simulation the control socket in the idle turns.
-    std::unique_ptr<C64ControlServer> server;
-    HeadlessUserInterface headless(drive.get(), [&server]() {
-        if (server && !server->serve()) server->waitForClient(1);
-    });
-    StatusRow* row = &headless;
-    if (simulate) {
-        if (!c64) c64 = std::make_unique<C64Device>(*simBus, C64Device::Options());
-        server = std::make_unique<C64ControlServer>(*c64, headless);
-        std::string error;
-        if (server->open(error)) {
-            std::fprintf(console, "control socket: %s\n", server->path().c_str());
-            row = server.get();
-        } else {
-            std::fprintf(console, "no control socket: %s\n", error.c_str());
-            server.reset();
-        }
+    HeadlessUserInterface headless(drive.get(), [this]() { serveControlSocket(); });
+    std::string message;
+    StatusRow& row = openControlSocket(headless, message);
+    if (!message.empty()) {
+        std::fprintf(console, "%s\n", message.c_str());
         std::fflush(console);
     }
-    buildProtocol(headless, headless, *row);
+    buildProtocol(headless, headless, row);
     protocol->run();
     protocol.reset();
+    controlServer.reset();
     return 0;
+}
+
+StatusRow& Program::openControlSocket(StatusRow& screen, std::string& message) {
+    if (!simulate) return screen;
+    if (!c64) c64 = std::make_unique<C64Device>(*simBus, C64Device::Options());
+    controlServer = std::make_unique<C64ControlServer>(*c64, screen);
+    std::string error;
+    if (!controlServer->open(error)) {
+        message = "no control socket: " + error;
+        controlServer.reset();
+        return screen;
+    }
+    message = "control socket: " + controlServer->path();
+    return *controlServer;
+}
+
+void Program::serveControlSocket() {
+    if (controlServer && !controlServer->serve()) controlServer->waitForClient(1);
 }
 
 void Program::buildProtocol(UserInterface& userInterface, Keyboard& keys, StatusRow& row,

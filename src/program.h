@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/dos_host.h"
 
 #include "protocol/protocol.h"
 
+class C64ControlServer;
 class C64Device;
 class Clock;
 class Drive;
@@ -49,6 +51,16 @@ public:
     // beforehand the drive runs headless.
     int run();
 
+    // The drive with the windowed user interface on the terminal (start-up steps 5 to 7);
+    // run() takes it when standard input and output are a terminal.
+    int runOnScreen();
+
+    // --simulate: the virtual C64 on the bus and its control socket, which passes the status
+    // row on to screen. Gives the row the protocol is to write to.
+    StatusRow& openControlSocket(StatusRow& screen, std::string& message);
+    // One idle turn's work of the control socket: sleeps a little when no client is there.
+    void serveControlSocket();
+
     // Start-up step 6: the Protocol over the cable, the user interface and the drive.
     void buildProtocol(UserInterface& userInterface, Keyboard& keys, StatusRow& row,
                        const ProtocolTiming& timing = ProtocolTiming());
@@ -71,6 +83,7 @@ public:
     std::unique_ptr<FileSystemFactory> factory;
     std::unique_ptr<ParallelCable> cable;
     std::unique_ptr<Drive> drive;
+    std::unique_ptr<C64ControlServer> controlServer;
     std::unique_ptr<Protocol> protocol;
 
 private:

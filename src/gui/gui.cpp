@@ -448,6 +448,7 @@ void GuiApplication::changeDirectory(const char* name) {
 void GuiApplication::processExternalUserEvent() { exitLoop(); }
 
 int GuiApplication::poll() {
+    if (_platform.idleWork) _platform.idleWork();
     const uint64_t start = now();
     _pacer.turnBegins(start);
     const bool quiet = _pacer.quiet(start);

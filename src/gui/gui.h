@@ -161,6 +161,8 @@ struct GuiPlatform {
     std::function<bool()> busWaits;
     // Real time in nanoseconds; the steady clock when null.
     std::function<uint64_t()> now;
+    // Run at the start of every turn (the simulator's control socket).
+    std::function<void()> idleWork;
     ScreenPacer::Settings pacing;
 };
 

@@ -1,10 +1,38 @@
 #include "sim/virtual_clock.h"
 
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
+
 #include "sim/sim_bus.h"
 
+namespace {
+
+uint64_t realNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+void VirtualClock::setPaced(bool paced) {
+    // Wake-ups close to the asked time, as the machine's own clock asks for.
+    if (paced) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    _paced = paced;
+    _realMark = realNs();
+}
+
+void VirtualClock::skipRealTime() {
+    if (_paced) _realMark = realNs();
+}
+
 void VirtualClock::advance(uint64_t ns) {
+    if (_paced) ns += realNs() - _realMark;
     _now += ns;
     if (_bus) _bus->runUntil(_now);
+    if (_paced) _realMark = realNs();
 }
 
 uint64_t VirtualClock::ticks() {
@@ -14,4 +42,14 @@ uint64_t VirtualClock::ticks() {
 
 void VirtualClock::sleepSeconds(unsigned seconds) { advance(static_cast<uint64_t>(seconds) * 1000000000ull); }
 
-void VirtualClock::idleWait(unsigned us) { advance(static_cast<uint64_t>(us) * 1000ull); }
+void VirtualClock::idleWait(unsigned us) {
+    if (!_paced) {
+        advance(static_cast<uint64_t>(us) * 1000ull);
+        return;
+    }
+    // The sleep, oversleeping included, is charged as real time.
+    timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+    advance(0);
+}

@@ -20,6 +20,15 @@ public:
     uint64_t now() const { return _now; }
     void advance(uint64_t ns);
 
+    // Paced: virtual time also advances by the real time the drive's own code takes between
+    // two clock operations (a user-interface turn, a redraw, a file opened; not the work of
+    // the simulated devices), and idle waits really sleep. The virtual C64 then suffers a
+    // slow turn exactly as a real one would.
+    void setPaced(bool paced);
+    // The real time since the last clock operation was not the drive's (the simulator's
+    // own control work); it is not charged.
+    void skipRealTime();
+
     uint64_t ticks() override;
     void sleepSeconds(unsigned seconds) override;
     void idleWait(unsigned us) override;
@@ -27,4 +36,6 @@ public:
 private:
     SimBus* _bus;
     uint64_t _now = 0;
+    bool _paced = false;
+    uint64_t _realMark = 0;  // real time at the end of the last clock operation
 };

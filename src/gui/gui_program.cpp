@@ -1,0 +1,41 @@
+// The interactive phase of the start-up: the windowed user interface takes the screen and
+// the protocol's loop runs until the user ends the program.
+
+#include <memory>
+#include <string>
+
+#include "gui/gui.h"
+#include "gui/terminal_io.h"
+#include "link/parallel_cable.h"
+#include "misc/log.h"
+#include "program.h"
+#include "sim/control_server.h"
+#include "sim/virtual_clock.h"
+
+int Program::runOnScreen() {
+    GuiPlatform platform;
+    ParallelCable* c = cable.get();
+    // The C64 waits without a time-out while the drive holds DATA (it is a busy listener),
+    // or holds CLOCK as a talker between bytes, unless ATN calls the drive away.
+    platform.busWaits = [c] {
+        if (c->_ctrl & c->_dataMask) return true;
+        return (c->_ctrl & c->_clockMask) && c->getLines(c->_atnMask) == 0;
+    };
+    VirtualClock* paced = simulate ? static_cast<VirtualClock*>(clock.get()) : nullptr;
+    platform.idleWork = [this, paced] {
+        serveControlSocket();
+        if (paced) paced->skipRealTime();
+    };
+    auto gui = std::make_unique<GuiApplication>(drive.get(), platform);
+    std::string message;
+    StatusRow& row = openControlSocket(gui->statusRow(), message);
+    if (!message.empty()) logf("%s\n", message.c_str());
+    if (paced) paced->setPaced(true);
+    buildProtocol(*gui, gui->keyboard(), row);
+    protocol->run();
+    protocol.reset();
+    if (paced) paced->setPaced(false);
+    controlServer.reset();
+    gui.reset();
+    return 0;
+}
