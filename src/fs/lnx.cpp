@@ -171,7 +171,8 @@ FileSystem* FileSystemLNX::check(File* file) {
             while (p < kBlock && block[p] != ' ' && block[p] != kCR) ++p;
             p = skipSpaces(block, p);
             size_t end = find(block, p, kCR);
-            ok = end < kBlock && std::string(reinterpret_cast<char*>(block + p), end - p).find("LYNX") != std::string::npos;
+            ok = end < kBlock &&
+                 std::string(reinterpret_cast<char*>(block + p), end - p).find("LYNX") != std::string::npos;
         }
     }
     if (!ok) {

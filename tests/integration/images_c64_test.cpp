@@ -1,0 +1,131 @@
+// Every loadable file of disk images, tape images and Lynx archives made by the tools of the
+// field, loaded end to end by the virtual C64 over the simulated bus.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "image_support.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int kFileNotFound = 4;  // the tool's exit status for ?FILE NOT FOUND
+
+std::string c64Tool() {
+    const char* bin = std::getenv("IECDRIVE_BIN");
+    return std::string(bin ? bin : ".") + "/iecdrive-c64";
+}
+
+// The virtual C64 on drive C (the directory root) with image, which lies in the root,
+// entered; gives the tool's exit status.
+int c64(const TempDir& root, const std::string& image, const std::string& command) {
+    return run(c64Tool() + " --drive C=" + root.path() + " --cd C: --cd '" + image + "' " + command + " 2>/dev/null");
+}
+
+// LOAD"name",8; the loaded bytes land in out.
+int load(const TempDir& root, const std::string& image, const std::string& name, const std::string& out) {
+    return c64(root, image, "load '" + name + "' -o " + out + " >/dev/null");
+}
+
+struct Loadable {
+    std::string image;  // as listed in the DOS directory
+    std::string name;   // as listed inside it
+    std::string bytes;  // what the C64 must receive
+};
+
+// A disk with programs of three bytes (the shortest a LOAD completes), of whole blocks and
+// across many blocks, a locked one, a full 16-character name, a SEQ file beside them; a
+// gzip'd copy of it; a Lynx archive whose last member is not padded; a tape image built byte
+// by byte.
+std::vector<Loadable> makeFixtures(const TempDir& root) {
+    std::vector<Loadable> want;
+    const std::pair<const char*, size_t> programs[] = {
+        {"three", 3}, {"block", 254}, {"two", 508}, {"long", 20000}, {"sixteen-chars-ab", 777}, {"locked", 300},
+    };
+    std::string cmd = "cc1541 -q -n games -i 'xy 2a'";
+    for (size_t i = 0; i < std::size(programs); ++i) {
+        std::string data = root / ("d" + std::to_string(i));
+        writeFile(data, testBytes(programs[i].second, 100 + static_cast<unsigned>(i)));
+        cmd += std::string(i == 5 ? " -P" : "") + " -f " + programs[i].first + " -w " + data;
+        std::string listed = programs[i].first;
+        for (char& c : listed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        want.push_back({"GAME.D64", listed, testBytes(programs[i].second, 100 + static_cast<unsigned>(i))});
+        want.push_back({"PACKED.GZ", listed, want.back().bytes});
+    }
+    writeFile(root / "notes", std::string("text"));
+    EXPECT_EQ(run(cmd + " -T SEQ -f notes -w " + root / "notes" + " " + root / "game.d64 >/dev/null"), 0);
+    EXPECT_EQ(run("gzip -c " + root / "game.d64" + " > " + root / "packed.gz"), 0);
+
+    makeDir(root / "lynx");
+    const std::pair<const char*, size_t> members[] = {{"intro.prg", 3000}, {"main.prg", 508}, {"end.prg", 7}};
+    std::string lynx = "cd " + root / "lynx" + " && cbmconvert -v0 -L ../archive.lnx -n";
+    for (size_t i = 0; i < std::size(members); ++i) {
+        writeFile(root / "lynx/" + members[i].first, testBytes(members[i].second, 200 + static_cast<unsigned>(i)));
+        lynx += std::string(" ") + members[i].first;
+    }
+    EXPECT_EQ(run(lynx + " >/dev/null 2>&1"), 0);
+    makeDir(root / "lynx/out");
+    EXPECT_EQ(run("cd " + root / "lynx/out" + " && cbmconvert -v0 -N -l ../../archive.lnx >/dev/null 2>&1"), 0);
+    for (const auto& [file, size] : members) {
+        std::string listed = std::string(file).substr(0, std::string(file).find('.'));
+        for (char& c : listed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        want.push_back({"ARCHIVE.LNX", listed, readFile(root / "lynx/out/" + file)});
+    }
+
+    std::string program = testBytes(1000, 300);
+    std::string tape(64 + 32, '\0');
+    tape.replace(0, 20, "C64S tape image file");
+    tape[0x22] = 1;
+    tape.replace(0x28, 24, "TAPE                    ");
+    const unsigned char slot[] = {1, 0x82, 0x01, 0x08, 0xE9, 0x0B, 0, 0, 96, 0, 0, 0};  // 0801-0BE9 at 96
+    tape.replace(64, sizeof slot, reinterpret_cast<const char*>(slot), sizeof slot);
+    tape.replace(64 + 16, 16, "TAPEGAME        ");
+    writeFile(root / "tape.t64", tape + program);
+    want.push_back({"TAPE.T64", "TAPEGAME", "\x01\x08" + program});
+    return want;
+}
+
+}  // namespace
+
+TEST(ImagesThroughTheC64, EveryLoadableFileArrivesByteForByte) {
+    TempDir root;
+    std::vector<Loadable> files = makeFixtures(root);
+    for (const Loadable& f : files) {
+        std::string out = root / "loaded";
+        std::remove(out.c_str());
+        ASSERT_EQ(load(root, f.image, f.name, out), 0) << f.image << " " << f.name;
+        EXPECT_EQ(readFile(out), f.bytes) << f.image << " " << f.name;
+    }
+}
+
+TEST(ImagesThroughTheC64, FilesThatCannotBeLoadedAreNotFound) {
+    TempDir root;
+    makeFixtures(root);
+    for (const char* name : {"NOTES", "MISSING"})
+        EXPECT_EQ(load(root, "GAME.D64", name, root / "x"), kFileNotFound) << name;
+    EXPECT_EQ(load(root, "TAPE.T64", "TAPE", root / "x"), kFileNotFound);
+    EXPECT_EQ(load(root, "ARCHIVE.LNX", "INTR", root / "x"), kFileNotFound);
+}
+
+TEST(ImagesThroughTheC64, ListingShowsWhatTheToolsPutIn) {
+    TempDir root;
+    makeFixtures(root);
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"GAME.D64",
+         {"0 \"GAMES{$A0}{$A0}{$A0}{$A0}{$A0}{$A0}{$A0}{$A0}{$A0}{$A0}{$A0} XY 2A\"\n",
+          "1    \"THREE\"            PRG \n", "79   \"LONG\"             PRG \n", "4    \"SIXTEEN-CHARS-AB\" PRG \n",
+          "2    \"LOCKED\"           PRG<\n", "1    \"NOTES\"            SEQ \n",
+          "\n574 BLOCKS FREE.\n"}},  // 664 less 1 + 1 + 2 + 79 + 4 + 2 and 1 for NOTES
+        {"ARCHIVE.LNX", {"0 \"ARCHIVE.LNX\"", "12   \"INTRO\"            PRG \n", "1    \"END\"              PRG \n"}},
+        {"TAPE.T64", {"0 \"TAPE                    \"", "4    \"TAPEGAME\"         PRG \n"}},
+    };
+    for (const auto& [image, lines] : cases) {
+        std::string out = root / "listing";
+        ASSERT_EQ(c64(root, image, "list > " + out), 0);
+        std::string listing = readFile(out);
+        for (const std::string& line : lines)
+            EXPECT_NE(listing.find(line), std::string::npos) << image << ": " << line << "\n" << listing;
+    }
+}
