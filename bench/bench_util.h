@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Helpers shared by the benchmark programs.
@@ -30,3 +31,12 @@ Percentiles timeMs(Run run, int runs) {
     }
     return percentiles(ms);
 }
+
+class File;
+
+// Makes image, a 1541 disk image written by cc1541 with one file of each of the sizes, filled
+// with reproducible bytes; gives the files' bytes in that order, or nothing when cc1541 failed.
+std::vector<std::string> makeBenchDisk(const std::string& image, const std::vector<size_t>& sizes);
+
+// Every byte of file, read one at a time as the drive sends them.
+std::string readAllBytes(File* file);

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,7 @@
 namespace {
 
 constexpr int kRuns = 100;
-constexpr size_t kSizes[] = {1000, 5000, 12000, 40000, 200, 3000};  // 40000 bytes: 158 blocks
-
-std::string readAll(File* file) {
-    std::string bytes;
-    for (int c; (c = file->getc()) >= 0;) bytes += static_cast<char>(c);
-    return bytes;
-}
+const std::vector<size_t> kSizes = {1000, 5000, 12000, 40000, 200, 3000};  // 40000 bytes: 158 blocks
 
 }  // namespace
 
@@ -41,21 +34,9 @@ int main() {
     const char* dir = mkdtemp(dirTemplate);
     if (!dir) return 1;
     const std::string base = std::string(dir) + "/";
-    std::vector<std::string> cc1541 = {"cc1541", "-q", "-n", "bench", "-i", "be 2a"};
-    std::string largest;
-    std::mt19937 random(64);
-    for (size_t i = 0; i < std::size(kSizes); ++i) {
-        std::string data(kSizes[i], '\0');
-        for (char& c : data) c = static_cast<char>(random());
-        std::string path = base + "f" + std::to_string(i);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) return 1;
-        std::fclose(f);
-        if (kSizes[i] == 40000) largest = data;
-        cc1541.insert(cc1541.end(), {"-f", "file" + std::to_string(i), "-w", path});
-    }
-    cc1541.push_back(base + "game.d64");
-    if (util_system(cc1541, "/dev/null", true) != 0) return 1;
+    std::vector<std::string> files = makeBenchDisk(base + "game.d64", kSizes);
+    if (files.empty()) return 1;
+    const std::string& largest = files[3];
     if (util_system({"gzip", "-9", "-n", base + "game.d64"}, "/dev/null", true) != 0) return 1;
 
     bool right = true;
@@ -75,7 +56,7 @@ int main() {
         for (DirEntry* e = big; e; e = list->next(e))
             if (e->getBlocks() > big->getBlocks()) big = e;
         std::unique_ptr<File> loaded(fs->openFile("", big));
-        right = right && loaded && readAll(loaded.get()) == largest;
+        right = right && loaded && readAllBytes(loaded.get()) == largest;
     }, kRuns);
 
     const std::string extractDir = base + "out";
@@ -86,7 +67,7 @@ int main() {
         if (std::system(cmd.c_str()) != 0) right = false;
     }, kRuns);
 
-    std::printf("disk: %zu files, largest 40000 bytes (158 blocks), gzip -9\n", std::size(kSizes));
+    std::printf("disk: %zu files, largest 40000 bytes (158 blocks), gzip -9\n", kSizes.size());
     std::printf("drive: enter + load largest, %d runs: p50 %.3f ms  p99 %.3f ms  max %.3f ms%s\n", kRuns, ours.p50,
                 ours.p99, ours.max, right ? "" : " (WRONG DATA)");
     std::printf("       of which entering (unpack, check, directory): mean %.3f ms\n", enterMs / kRuns);
