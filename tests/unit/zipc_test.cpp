@@ -17,6 +17,7 @@
 #include "image_support.h"
 #include "platform/dos_host.h"
 #include "test_support.h"
+#include "zipc_support.h"
 
 namespace {
 
@@ -191,32 +192,6 @@ TEST(ZipCodeUnpacker, Tracks) {
 
 namespace {
 
-// A disk made by cc1541 and packed by disk2zip into dir/1!game .. dir/4!game, with its
-// programs in directory order. The full disk fills tracks on both sides of the directory
-// and in every file of the set; the sparse one holds three small files.
-struct ZipCodeSet {
-    TempDir dir;
-    std::vector<std::pair<std::string, std::string>> programs;
-
-    explicit ZipCodeSet(bool full = true) {
-        std::string runs(9000, '\0');
-        for (size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<char>(i / 37);
-        programs = {{"tiny", "\x01\x08\x60"}, {"onesector", testBytes(254, 2)}};
-        if (full) programs.insert(programs.begin(), {{"big", testBytes(150000, 1)}, {"runs", runs}});
-        std::string cmd = "cd '" + dir.path() + "' && cc1541 -n 'zip disk' -i 'zc 2a'";
-        for (auto& [name, bytes] : programs) {
-            writeFile(dir / (name + ".prg"), bytes);
-            cmd += " -f '" + name + "' -w '" + name + ".prg'";
-        }
-        writeFile(dir / "data.seq", testBytes(600, 3));
-        cmd += " -T SEQ -f 'data' -w data.seq";
-        if (full) cmd += " -T USR -P -f 'locked' -w data.seq";
-        cmd += " disk.d64 >/dev/null && disk2zip disk.d64 game";
-        EXPECT_EQ(run(cmd), 0);
-    }
-    std::string path(const std::string& name) const { return dir / name; }
-};
-
 // The whole directory as the C64 lists it.
 struct Listing {
     std::string header;
@@ -364,8 +339,10 @@ TEST(FileSystemZIPC, ServesEveryProgram) {
         ASSERT_TRUE(fs) << name;
         std::vector<Listed> entries = listing(*fs);
         ASSERT_EQ(entries.size(), set.programs.size() + 2);
-        for (size_t i = 0; i < set.programs.size(); ++i)
+        for (size_t i = 0; i < set.programs.size(); ++i) {
+            EXPECT_EQ(entries[i].name, set.programs[i].first);
             EXPECT_EQ(openByName(*fs, entries[i].name), set.programs[i].second) << name << " " << entries[i].name;
+        }
         // The SEQ and USR files are listed but not served, as on the disk image.
         for (size_t i = set.programs.size(); i < entries.size(); ++i)
             EXPECT_EQ(openByName(*fs, entries[i].name), std::nullopt) << entries[i].name;
