@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "test_support.h"
+#include "zipc_support.h"
+
+namespace {
+
+// Runs the virtual C64 against a drive whose C: is the set's directory, entered into member;
+// gives its exit status, with what it printed on standard error in err.
+int c64(const ZipCodeSet& set, const std::string& member, const std::string& command, std::string& err) {
+    const char* bin = std::getenv("IECDRIVE_BIN");
+    EXPECT_NE(bin, nullptr);
+    int status = run("'" + std::string(bin ? bin : ".") + "/iecdrive-c64' --drive C='" + set.dir.path() +
+                     "' --cd C: --cd '" + member + "' " + command + " >/dev/null 2>'" + set.path("err") + "'");
+    err = readFile(set.path("err"));
+    return status;
+}
+
+// Every program of a ZipCode set arrives byte for byte over the simulated bus; each is
+// loaded through another member of the set, so that every way in is used.
+TEST(ZipCodeLoad, EveryProgramLoadsOverTheBus) {
+    ZipCodeSet set;
+    const char* members[] = {"1!GAME", "2!GAME", "3!GAME", "4!GAME"};
+    std::string err;
+    for (size_t i = 0; i < set.programs.size(); ++i) {
+        const auto& [name, bytes] = set.programs[i];
+        const char* member = members[i % 4];
+        std::remove(set.path("loaded").c_str());
+        EXPECT_EQ(c64(set, member, "load '" + name + "' -o '" + set.path("loaded") + "'", err), 0)
+            << name << " through " << member << "\n" << err;
+        EXPECT_EQ(readFile(set.path("loaded")), bytes) << name << " through " << member;
+    }
+    // A SEQ file is listed but does not load.
+    EXPECT_EQ(c64(set, "3!GAME", "load DATA", err), 4) << err;
+}
+
+}  // namespace
