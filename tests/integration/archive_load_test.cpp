@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bus_support.h"
-#include "fs/drive.h"
+#include "test_support.h"
 
 namespace {
 
@@ -35,61 +35,72 @@ struct Line {
 
 void PrintTo(const Line& l, std::ostream* os) { *os << l.number << " [" << l.text << "]"; }
 
-// The lines of a listing program as LIST shows them: line number and text; entry lines
-// reduced to the quoted name and the type.
-std::vector<Line> listed(const std::vector<uint8_t>& program) {
+// The listing as LIST prints it, each entry line reduced to its quoted name and its type.
+std::vector<Line> listed(const std::string& text) {
     std::vector<Line> lines;
-    size_t at = 2;
-    while (at + 4 <= program.size() && (program[at] || program[at + 1])) {
-        unsigned number = program[at + 2] | program[at + 3] << 8;
-        at += 4;
-        std::string text;
-        while (at < program.size() && program[at]) text += static_cast<char>(program[at++]);
-        ++at;
-        size_t open = text.find('"'), close = text.rfind('"');
-        if (!lines.empty() && open != close) text = text.substr(open, close - open + 1) + text.substr(text.size() - 5);
-        lines.push_back({number, text});
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        size_t blank = line.find(' ');
+        std::string body = blank == std::string::npos ? "" : line.substr(blank + 1);
+        size_t open = body.find('"'), close = body.rfind('"');
+        if (!lines.empty() && open != close && body.size() >= 5)
+            body = body.substr(open, close - open + 1) + body.substr(body.size() - 5);
+        lines.push_back({static_cast<unsigned>(std::stoul(line)), body});
     }
     return lines;
 }
 
+std::string quote(const std::string& word) { return "'" + word + "'"; }
+
+// Archives made by the real tools, entered and loaded from by iecdrive-c64 standalone: the
+// whole drive on the simulated bus with its virtual C64.
 class ArchiveLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        makeDir(rig.dir / "src/sub/deep");
+        const char* bin = std::getenv("IECDRIVE_BIN");
+        ASSERT_NE(bin, nullptr);
+        _tool = quote(std::string(bin) + "/iecdrive-c64");
+        makeDir(_dir / "c/src/sub/deep");
         unsigned seed = 0;
-        for (const Member& m : kMembers) writeFile(rig.dir / ("src/" + std::string(m.path)), program(m.size, ++seed));
+        for (const Member& m : kMembers) writeFile(_dir / ("c/src/" + std::string(m.path)), program(m.size, ++seed));
     }
     void make(const std::string& command) {
-        ASSERT_EQ(run("(cd '" + (rig.dir / "src") + "' && " + command + ") >/dev/null 2>&1"), 0) << command;
-        // Re-read C: so that the new archive is listed.
-        rig.enter("..");
-        rig.enter("C:");
+        ASSERT_EQ(run("(cd " + quote(_dir / "c/src") + " && " + command + ") >/dev/null 2>&1"), 0) << command;
     }
-    std::string source(const std::string& path) { return readFile(rig.dir / ("src/" + path)); }
+    std::string source(const std::string& path) { return readFile(_dir / ("c/src/" + path)); }
+    // Runs iecdrive-c64 inside archive; gives its exit status, its standard output in out.
+    int c64(const std::string& archive, const std::string& command, std::string& out) {
+        std::string outFile = _dir / "out";
+        int status = run(_tool + " --drive C=" + quote(_dir / "c") + " --cd C: --cd " + quote(archive) + " " + command +
+                         " >" + quote(outFile) + " 2>" + quote(_dir / "err"));
+        out = readFile(outFile);
+        return status;
+    }
     // The C64 lists the archive, header "" and 0 blocks free, then loads each name as the
     // bytes of the member's source; a name not in the archive is not found.
     void expectLoads(const std::string& archive, const std::vector<Line>& entries,
                      const std::vector<std::pair<std::string, std::string>>& loads) {
-        rig.enter(archive);
-        const C64Device::Report& dollar = rig.session->load("$");
-        ASSERT_EQ(dollar.outcome, C64Device::Outcome::kOk) << dollar.hangWhere;
-        std::vector<Line> expected = {{0, "\x12\"\""}};
+        std::string out;
+        ASSERT_EQ(c64(archive, "list", out), 0) << readFile(_dir / "err");
+        std::vector<Line> expected = {{0, "\"\""}};
         for (const Line& e : entries) expected.push_back({e.number, "\"" + e.text + "\" PRG "});
         expected.push_back({0, "BLOCKS FREE."});
-        EXPECT_EQ(listed(dollar.bytes), expected);
+        EXPECT_EQ(listed(out), expected);
         for (const auto& [name, path] : loads) {
             SCOPED_TRACE(archive + ": " + name);
-            const C64Device::Report& r = rig.session->load(name);
-            ASSERT_EQ(r.outcome, C64Device::Outcome::kOk) << r.hangWhere << r.message;
-            EXPECT_EQ(bytesOf(r.bytes), source(path));
+            EXPECT_EQ(c64(archive, "load " + quote(name) + " -o " + quote(_dir / "loaded"), out), 0)
+                << readFile(_dir / "err");
+            EXPECT_EQ(readFile(_dir / "loaded"), source(path));
         }
-        const C64Device::Report& missing = rig.session->load("NOT THERE");
-        EXPECT_EQ(missing.outcome, C64Device::Outcome::kFileNotFound);
-        rig.enter("..");
+        EXPECT_EQ(c64(archive, "load 'NOT THERE'", out), 4);
     }
 
-    BusRig rig;
+    TempDir _dir;
+    std::string _tool;
 };
 
 TEST_F(ArchiveLoad, ZipMembersLoadByNameAndPattern) {
@@ -98,8 +109,10 @@ TEST_F(ArchiveLoad, ZipMembersLoadByNameAndPattern) {
         "GAMES.ZIP",
         {{3, "game"}, {2, "a b"}, {1, "-x"}, {1, "one"}, {0, "e0"}, {0, "sub/"}, {0, "sub/deep/"}, {2, "sub/deep/n"}},
         {{"game", "game"}, {"a b", "a b"}, {"-x", "-x"}, {"sub/deep/n", "sub/deep/n"}, {"ga*", "game"}});
-    rig.enter("GAMES.ZIP");
-    EXPECT_EQ(rig.session->load("sub/").outcome, C64Device::Outcome::kFileNotFound);  // a directory
+    std::string out;
+    // A directory member can be neither loaded nor entered.
+    EXPECT_EQ(c64("GAMES.ZIP", "load sub/", out), 4);
+    EXPECT_EQ(c64("GAMES.ZIP", "--cd sub/ list", out), 3);
 }
 
 TEST_F(ArchiveLoad, LhaMembersLoad) {
