@@ -41,9 +41,8 @@ set(CPACK_PACKAGE_CONTACT "iecdrive developers <iecdrive@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
-# The libraries found by dpkg-shlibdeps, and the three this program is built on named
-# explicitly, so that the package says what it needs even where that tool finds less.
+# dpkg-shlibdeps names the libraries the programs link (FINAL CUT, libarchive, zlib and the
+# C++ runtime) with their versions; scripts/package checks that the three are there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfinal0 (>= 0.8.0), libarchive13, zlib1g")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj")
 include(CPack)
