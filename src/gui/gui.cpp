@@ -302,8 +302,10 @@ void CommandKey::onAccel(finalcut::FAccelEvent* ev) {
 DeskTop::DeskTop(finalcut::FWidget* parent, GuiApplication* app)
     : finalcut::FWidget(parent),
       _statusLine(this, app),
+      // The terminal sends shifted function keys as F13..F24, with Ctrl as F25..F36 and with
+      // Alt as F49..F60, which FINAL CUT reads as such.
       _keys{{this, app, FKey::Meta_x, cmQuit},
-            {this, app, FKey::Meta_f3, cmClose},
+            {this, app, FKey::F51, cmClose},  // Alt-F3
             {this, app, FKey::F5, cmZoom},
             {this, app, FKey::F29, cmResize},  // Ctrl-F5
             {this, app, FKey::F6, cmNext},
@@ -448,9 +450,10 @@ void GuiApplication::changeDirectory(const char* name) {
 void GuiApplication::processExternalUserEvent() { exitLoop(); }
 
 int GuiApplication::poll() {
-    if (_platform.idleWork) _platform.idleWork();
     const uint64_t start = now();
     _pacer.turnBegins(start);
+    // Inside the turn: its time is no gap between turns, where bus commands run.
+    if (_platform.idleWork) _platform.idleWork();
     const bool quiet = _pacer.quiet(start);
     setTerminalUpdates(quiet ? TerminalUpdate::Continue : TerminalUpdate::Stop);
     if (_pending) {

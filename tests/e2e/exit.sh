@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Every way out ends with status 0 and leaves nothing behind: Alt-X, File/Exit, SIGTERM,
+# SIGINT and SIGHUP. The terminal is restored (no alternate screen), the control socket and
+# every temporary file are gone.
+source "$(dirname "$0")/lib/tmux_drive.bash"
+make_fixture
+add_disk_image
+
+for way in alt-x menu TERM INT HUP; do
+    start_drive
+    # Enter the gzip'd image: its unpacked copy is a temporary file.
+    cursor_to DISK.D64.GZ
+    keys Right
+    wait_for 'HELLO' || fail "$way: the disk image was not entered"
+    [[ $(temp_files) -gt 0 ]] || fail "$way: no temporary file while the image is entered"
+    case $way in
+    alt-x) keys M-x ;;
+    menu)
+        keys M-f
+        wait_for 'Exit' 25 3 || fail "the File menu did not open"
+        keys x
+        ;;
+    *) kill "-$way" "$(drive_pid)" ;;
+    esac
+    status=$(drive_status)
+    [[ $status == 0 ]] || fail "$way: exit status $status; $(cat "$WORK/stderr")"
+    [[ $(temp_files) == 0 ]] || fail "$way: temporary files left: $(ls "$WORK/tmp")"
+    [[ -z $(ls "$XDG_RUNTIME_DIR") ]] || fail "$way: control socket left"
+    [[ $(tm display -p -t drive '#{alternate_on}') == 0 ]] || fail "$way: terminal not restored"
+done
+echo PASS

@@ -1,0 +1,116 @@
+# Helpers of the end-to-end tests: iecdrive --simulate in a tmux terminal of 80 x 25 cells
+# on a fixture drive map, its screen read with capture-pane, keys sent with send-keys.
+# Usage: source this file with the build's binary directory as $1.
+
+set -euo pipefail
+
+BIN=$(cd "${1:?usage: $0 BINARY_DIR}" && pwd)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/iecdrive-e2e.XXXXXX")
+SOCKET_NAME="iecdrive-e2e-$$"
+mkdir -m 700 "$WORK/run" "$WORK/tmp"
+export XDG_RUNTIME_DIR="$WORK/run"
+
+tm() { tmux -L "$SOCKET_NAME" -f /dev/null "$@"; }
+
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen:" >&2
+    screen >&2 || true
+    exit 1
+}
+
+# The fixture: C: with EMU\C64\DATA holding a directory GAMES (two programs) and a text file.
+make_fixture() {
+    local data="$WORK/c/emu/c64/data"
+    mkdir -p "$data/games"
+    printf '\001\010hello' >"$data/games/pacman.prg"
+    head -c 600 /dev/zero >"$data/games/defender.prg"
+    printf 'just text\n' >"$data/readme.txt"
+}
+
+# A gzip'd disk image in DATA: entering it unpacks it into a temporary file.
+add_disk_image() {
+    local data="$WORK/c/emu/c64/data"
+    printf '\001\010\014\010\012\000\231\042HI\042\000\000\000' >"$WORK/hi.prg"
+    cc1541 -q -n "E2E DISK" -i "01" -f "hello" -w "$WORK/hi.prg" "$WORK/disk.d64" >/dev/null 2>&1 \
+        || cc1541 -n "E2E DISK" -i "01" -f "hello" -w "$WORK/hi.prg" "$WORK/disk.d64" >/dev/null
+    gzip -c "$WORK/disk.d64" >"$data/disk.d64.gz"
+    rm -f "$WORK/disk.d64" "$WORK/hi.prg"
+}
+
+temp_files() { find "$WORK/tmp" -mindepth 1 | wc -l; }
+
+# Starts the drive; its exit status lands in $WORK/status.
+start_drive() {
+    rm -f "$WORK/status"
+    tm kill-session -t drive 2>/dev/null || true
+    # The shell's process id becomes the drive's: it writes it, then runs the drive in its place.
+    tm new-session -d -x 80 -y 25 -s drive \
+        "cd '$WORK' && TMPDIR='$WORK/tmp' sh -c 'echo \$\$ >pid; exec \"\$0\" \"\$@\"' \
+         '$BIN/iecdrive' --simulate --drive C='$WORK/c' 2>'$WORK/stderr'; echo \$? >'$WORK/status'; sleep 600"
+    wait_for 'Alt-X Exit' 25 || fail "the user interface did not come up"
+    wait_for 'control socket:' 20 || fail "no control socket"
+}
+
+screen() { tm capture-pane -p -t drive; }
+screen_colours() { tm capture-pane -p -e -t drive; }
+row() { screen | sed -n "${1}p"; }
+keys() { tm send-keys -t drive "$@"; }
+
+# Waits until the screen (or row $3) holds the text $1, at most $2 rows of 0.2 s.
+wait_for() {
+    local text=$1 tries=${2:-25} line=${3:-}
+    for ((i = 0; i < tries * 5; i++)); do
+        if [[ -n $line ]]; then
+            [[ $(row "$line") == *"$text"* ]] && return 0
+        else
+            [[ $(screen) == *"$text"* ]] && return 0
+        fi
+        sleep 0.04
+    done
+    return 1
+}
+
+# The screen row (4..15) of the list's cursor: the one whose text starts with a colour change.
+cursor_row() {
+    local n
+    n=$(screen_colours | sed -n '4,15p' | grep -an $'^[^│]*│ \033\[' | head -1 | cut -d: -f1)
+    [[ -n $n ]] && echo $((n + 3))
+}
+cursor_text() {
+    local r
+    r=$(cursor_row) && row "$r"
+}
+
+# Moves the cursor to the first row, then down until its row shows $1.
+cursor_to() {
+    keys Home
+    sleep 0.1
+    for ((i = 0; i < 30; i++)); do
+        [[ $(cursor_text) == *"$1"* ]] && return 0
+        keys Down
+        sleep 0.1
+    done
+    fail "cursor never reached $1"
+}
+
+drive_pid() { cat "$WORK/pid"; }
+
+control_socket() { ls "$XDG_RUNTIME_DIR"/*.sock; }
+
+c64() { "$BIN/iecdrive-c64" --connect "$(control_socket)" "$@"; }
+
+# Waits for the drive to end; gives its exit status.
+drive_status() {
+    for ((i = 0; i < 100; i++)); do
+        [[ -s $WORK/status ]] && { cat "$WORK/status"; return 0; }
+        sleep 0.1
+    done
+    echo "still running"
+}
