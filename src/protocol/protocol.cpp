@@ -80,12 +80,17 @@ void Protocol::run() {
     releaseLines();
 }
 
-bool Protocol::waitAtnReleased() {
+void Protocol::leaveBusWhileAtnHeld() {
     // A real drive reacts to the falling edge of ATN. One held far past any command is no
-    // command of ours: the idle turns go on and the next edge is answered again.
-    if (_cable->waitLines(_cable->_atnMask, 0) == 0) return true;
+    // command of ours: the idle turns go on, and the next edge is answered again.
+    releaseLines();
     _atnHeld = true;
     logWrite("Protocol::handleATN(): ATN held, leaving the bus until it is released\n");
+}
+
+bool Protocol::waitAtnReleased() {
+    if (_cable->waitLines(_cable->_atnMask, 0) == 0) return true;
+    leaveBusWhileAtnHeld();
     return false;
 }
 
@@ -93,12 +98,16 @@ void Protocol::handleATN() {
     Cable& c = *_cable;
     _platform.interrupts.disable();
     c._abort = 0;
-    c.waitLines(c._clockMask, 0);
+    // A second with ATN asserted and no byte offered: nobody is sending commands.
+    bool silent = c.waitLines(c._clockMask, 0) != 0;
     showStatus('a');
     c.delayUs(_timing.commandPauseUs);
     uint8_t first = 0;
     receiveByte(first);
-    if (c._abort) return;
+    if (c._abort) {
+        if (silent && c.getLines(c._atnMask)) leaveBusWhileAtnHeld();
+        return;
+    }
     switch (first & 0xf0) {
     case 0x20:
     case 0x40:

@@ -73,8 +73,10 @@ public:
 
 private:
     void handleATN();
-    // Stays off the bus until ATN is released; false when it is still held after a second.
+    // Stays off the bus until ATN is released; false when it is still held after a second,
+    // and the bus is then left alone until it is.
     bool waitAtnReleased();
+    void leaveBusWhileAtnHeld();
     void releaseLines();
     void destroyFile();
     // The listing as the BASIC program the C64 loads at 0801h, load address first.

@@ -5,13 +5,18 @@
 
 #include "memory_console.h"
 #include "program.h"
+#include "sim/bus_faults.h"
+#include "sim/bus_observer.h"
 #include "sim/c64.h"
 #include "sim/c64_session.h"
 #include "sim/recording_status_row.h"
+#include "sim/virtual_clock.h"
 #include "test_support.h"
 
 // The whole drive on the simulated board with the virtual C64 on its bus: the real start-up
-// objects, the drive's own main loop, a fixture directory as C: entered as the UI would.
+// objects, the drive's own main loop, a fixture directory as C: (at the drive list at first;
+// enter "C:" once the fixtures are made, since a directory is read when it is entered).
+// The drive's clock can be made to stall, and an observer decodes the traffic.
 class BusRig {
 public:
     explicit BusRig(const C64Device::Options& c64 = C64Device::Options(), const ProtocolTiming& timing = ProtocolTiming());
@@ -19,12 +24,17 @@ public:
     TempDir dir;  // C:
     MemoryConsole console;
     RecordingStatusRow statusRow;
+    std::unique_ptr<VirtualClock> virtualClock;
+    StallingClock* clock = nullptr;  // the drive's clock, owned by program
     Program program;
+    std::unique_ptr<BusObserverDevice> observer;
     std::unique_ptr<C64Session> session;
 
     C64Device& c64() { return *program.c64; }
+    SimBus& bus() { return *program.simBus; }
     Drive& drive() { return *program.drive; }
-    // Enters C: (and whatever else is given) as the directory window would.
+    uint64_t now() const { return virtualClock->now(); }
+    // Enters name in the current directory as the directory window would.
     void enter(const std::string& name);
 };
 

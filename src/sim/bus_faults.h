@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/clock.h"
+#include "sim/sim_bus.h"
+
+class VirtualClock;
+
+// The drive's clock with preemption: at chosen moments the drive's process stops for a
+// while (a busy machine, a page fault), so that its next clock read comes that much later.
+class StallingClock : public Clock {
+public:
+    explicit StallingClock(VirtualClock& clock) : _clock(clock) {}
+
+    // The first clock read once trigger() holds, after skip such reads have been let pass,
+    // stalls for ns. Triggers are checked at every read, in the order given.
+    void stallWhen(std::function<bool()> trigger, uint64_t ns, int skip = 0);
+    int stallsDone() const { return _done; }
+
+    uint64_t ticks() override;
+    void sleepSeconds(unsigned seconds) override;
+    void idleWait(unsigned us) override;
+
+private:
+    struct Stall {
+        std::function<bool()> trigger;
+        uint64_t ns;
+        int skip;
+    };
+    VirtualClock& _clock;
+    std::vector<Stall> _stalls;
+    int _done = 0;
+};
+
+// Lines pulled for a while by nobody in particular: glitches, a second controller, a line
+// held for ever.
+class LinePulseDevice : public SimDevice {
+public:
+    struct Pulse {
+        uint64_t atNs;
+        uint8_t lines;
+        uint64_t forNs;
+    };
+    // Pulses in time order; they may not overlap.
+    LinePulseDevice(SimBus& bus, std::vector<Pulse> pulses);
+    ~LinePulseDevice() override;
+
+    // count short pulses of one of lines at random times between fromNs and toNs.
+    static std::vector<Pulse> noise(unsigned seed, uint64_t fromNs, uint64_t toNs, int count, uint8_t lines,
+                                    uint64_t forNs);
+
+    uint64_t nextEventTime() const override;
+    void step(uint64_t now) override;
+
+private:
+    SimBus& _bus;
+    int _slot;
+    std::vector<Pulse> _pulses;
+    size_t _next = 0;
+    bool _on = false;
+};

@@ -1,0 +1,119 @@
+#include "sim/bus_observer.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint64_t kEoiNs = 150000;  // a listener's EOI answer comes at least this late
+constexpr size_t kQuotedBytes = 40;
+
+std::string commandWord(uint8_t b) {
+    char word[32];
+    int low = b & 0x0f;
+    switch (b & 0xf0) {
+    case 0x20: std::snprintf(word, sizeof word, "LISTEN %d", b & 0x1f); break;
+    case 0x30: std::snprintf(word, sizeof word, "UNLISTEN"); break;
+    case 0x40: std::snprintf(word, sizeof word, "TALK %d", b & 0x1f); break;
+    case 0x50: std::snprintf(word, sizeof word, "UNTALK"); break;
+    case 0x60: std::snprintf(word, sizeof word, "DATA %d", low); break;
+    case 0xe0: std::snprintf(word, sizeof word, "CLOSE %d", low); break;
+    case 0xf0: std::snprintf(word, sizeof word, "OPEN %d", low); break;
+    default: std::snprintf(word, sizeof word, "$%02X", b); break;
+    }
+    return word;
+}
+
+}  // namespace
+
+BusObserverDevice::BusObserverDevice(SimBus& bus) : _bus(bus), _lines(bus.lines()) { bus.attach(this); }
+
+BusObserverDevice::~BusObserverDevice() { _bus.detach(this); }
+
+std::string BusObserverDevice::transcript() const {
+    std::string out;
+    for (const std::string& w : _words) out += (out.empty() ? "" : ", ") + w;
+    if (!_data.empty()) out += (out.empty() ? "" : ", ") + std::string("<") + std::to_string(_data.size()) + " bytes so far>";
+    return out;
+}
+
+void BusObserverDevice::flushData() {
+    if (_data.empty()) return;
+    bool printable = _data.size() <= kQuotedBytes;
+    for (char c : _data)
+        if (c < 0x20 || c > 0x7e) printable = false;
+    std::string word = printable ? "\"" + _data + "\"" + (_dataEoi ? " EOI" : "")
+                                 : "<" + std::to_string(_data.size()) + " bytes" + (_dataEoi ? " EOI>" : ">");
+    // A name follows its OPEN in the same word.
+    if (!_words.empty() && _words.back().rfind("OPEN ", 0) == 0 && printable)
+        _words.back() += " " + word;
+    else
+        _words.push_back(word);
+    _data.clear();
+    _dataEoi = false;
+}
+
+void BusObserverDevice::byteDone() {
+    if (_lines & kLineAtn) {
+        flushData();
+        _words.push_back(commandWord(_value));
+    } else {
+        _data += static_cast<char>(_value);
+        _dataEoi = _dataEoi || _eoi;
+    }
+    _state = State::kWaitReady;
+}
+
+void BusObserverDevice::linesChanged(uint64_t now) {
+    uint8_t before = _lines;
+    _lines = _bus.lines();
+    uint8_t changed = before ^ _lines;
+    if (changed & kLineAtn) {
+        if (_lines & kLineAtn) flushData();
+        _state = State::kWaitReady;
+    }
+    bool clock = _lines & kLineClock, data = _lines & kLineData;
+    bool clockChanged = changed & kLineClock, dataChanged = changed & kLineData;
+    switch (_state) {
+    case State::kWaitReady:
+        if (clockChanged && !clock) {
+            _state = State::kReady;
+            _eoi = false;
+            if (!data) {
+                _state = State::kReadyForData;
+                _readyForDataNs = now;
+            }
+        }
+        break;
+    case State::kReady:
+        if (clockChanged && clock) {
+            _state = State::kWaitReady;  // the turnaround, not a byte
+        } else if (dataChanged && !data) {
+            _state = State::kReadyForData;
+            _readyForDataNs = now;
+        }
+        break;
+    case State::kReadyForData:
+        if (clockChanged && clock) {
+            _state = State::kBits;
+            _bits = 0;
+            _value = 0;
+        } else if (dataChanged && data && now - _readyForDataNs >= kEoiNs) {
+            _eoi = true;
+            _state = State::kEoiAnswer;
+        }
+        break;
+    case State::kEoiAnswer:
+        if (clockChanged && clock) {
+            _state = State::kBits;
+            _bits = 0;
+            _value = 0;
+        }
+        break;
+    case State::kBits:
+        if (clockChanged && !clock) {
+            if (!data) _value = static_cast<uint8_t>(_value | 1 << _bits);
+            if (++_bits == 8) byteDone();
+        }
+        break;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/sim_bus.h"
+
+// A bus analyser: it only watches the lines and decodes the traffic into words, so that a
+// failing test reads like a trace: LISTEN 8, OPEN 0 "$", UNLISTEN, TALK 8, DATA 0,
+// <91 bytes EOI>, UNTALK.
+class BusObserverDevice : public SimDevice {
+public:
+    explicit BusObserverDevice(SimBus& bus);
+    ~BusObserverDevice() override;
+    BusObserverDevice(const BusObserverDevice&) = delete;
+    BusObserverDevice& operator=(const BusObserverDevice&) = delete;
+
+    // The words so far, separated by ", ".
+    std::string transcript() const;
+    const std::vector<std::string>& words() const { return _words; }
+
+    uint64_t nextEventTime() const override { return UINT64_MAX; }
+    void step(uint64_t /*now*/) override {}
+    void linesChanged(uint64_t now) override;
+
+private:
+    enum class State { kWaitReady, kReady, kReadyForData, kEoiAnswer, kBits };
+    void byteDone();
+    void flushData();
+
+    SimBus& _bus;
+    uint8_t _lines = 0;
+    State _state = State::kWaitReady;
+    uint64_t _readyForDataNs = 0;
+    bool _eoi = false;
+    int _bits = 0;
+    uint8_t _value = 0;
+    std::string _data;
+    bool _dataEoi = false;
+    std::vector<std::string> _words;
+};

@@ -1,0 +1,70 @@
+#include "sim/listener_device.h"
+
+namespace {
+constexpr uint64_t kReactionNs = 5000;
+constexpr uint64_t kEoiWaitNs = 200000;
+constexpr uint64_t kEoiAnswerNs = 80000;
+}  // namespace
+
+SimListenerDevice::SimListenerDevice(SimBus& bus, int device) : SimActor(bus, kReactionNs), _device(device) {}
+
+void SimListenerDevice::onLinesChanged(uint8_t before, uint8_t after) {
+    // Every device answers the falling edge of ATN, whatever it was doing.
+    if (!(before & kLineAtn) && (after & kLineAtn)) restart(underAtn());
+}
+
+SimTask<int> SimListenerDevice::receive(bool& eoi) {
+    eoi = false;
+    bool atn = lines() & kLineAtn;
+    co_await until(kLineClock, 0);
+    if (((lines() & kLineAtn) != 0) != atn) co_return -1;
+    setOutputs(0);  // ready for data
+    if (!co_await until(kLineClock, kLineClock, kEoiWaitNs)) {
+        eoi = true;
+        setOutputs(kLineData);
+        co_await after(kEoiAnswerNs);
+        setOutputs(0);
+        co_await until(kLineClock, kLineClock);
+    }
+    int value = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        co_await until(kLineClock, 0);
+        if (!(lines() & kLineData)) value |= 1 << bit;
+        co_await until(kLineClock, kLineClock);
+    }
+    setOutputs(kLineData);  // byte accepted
+    co_return value;
+}
+
+SimTask<void> SimListenerDevice::underAtn() {
+    co_await after(kReactionNs);
+    setOutputs(kLineData);
+    for (;;) {
+        bool eoi;
+        int b = co_await receive(eoi);
+        if (b < 0) break;  // ATN released: the commands are over
+        int kind = b & 0xf0;
+        if (b == 0x3f || b == 0x5f) {
+            _addressed = false;
+        } else if (kind == 0x20 || kind == 0x40) {
+            _addressed = kind == 0x20 && (b & 0x0f) == _device;
+            if (!_addressed) break;
+        }
+        if (!(lines() & kLineAtn)) break;
+    }
+    if (!_addressed) {
+        setOutputs(0);
+        co_return;
+    }
+    co_await until(kLineAtn, 0);
+    co_await listening();
+}
+
+SimTask<void> SimListenerDevice::listening() {
+    for (;;) {
+        bool eoi;
+        int b = co_await receive(eoi);
+        if (b < 0) co_return;
+        _received += static_cast<char>(b);
+    }
+}

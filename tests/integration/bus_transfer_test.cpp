@@ -1,0 +1,162 @@
+// LOAD"NAME" and the other commands and channels, through the virtual C64, the real drive
+// code and the simulated board.
+
+#include <gtest/gtest.h>
+
+#include "bus_support.h"
+#include "image_support.h"
+
+namespace {
+
+using Step = C64Device::Step;
+using Outcome = C64Device::Outcome;
+
+// The block log of a file of size bytes: a number for each 254 bytes begun, the final byte
+// not counted, eight to a line.
+std::string blockLog(size_t size) {
+    std::string log;
+    unsigned blocks = 0;
+    for (size_t sent = 0; sent + 1 < size; sent += 254) {
+        char entry[16];
+        ++blocks;
+        std::snprintf(entry, sizeof entry, "[%3u]%c", blocks, blocks % 8 ? ' ' : '\n');
+        log += entry;
+    }
+    if (blocks % 8) log += "\n";
+    return log;
+}
+
+// What the log holds between the transfer's first line and the file's closing.
+std::string transferLog(const std::string& log, const std::string& name) {
+    std::string head = "sending file (C:\\" + name + ")...\n";
+    size_t at = log.find(head);
+    if (at == std::string::npos) return "<no transfer>";
+    at += head.size();
+    return log.substr(at, log.find("*** File close", at) - at);
+}
+
+class BusTransfer : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(BusTransfer, LoadDeliversExactlyTheFileWithItsBlockLog) {
+    size_t size = GetParam();
+    BusRig rig;
+    std::string content = testBytes(size, static_cast<unsigned>(size));
+    writeFile(rig.dir / "file", content);
+    rig.enter("C:");
+    LogCapture log;
+    const C64Device::Report& r = rig.session->load("FILE");
+    if (size == 0) {
+        // Nothing is sent, not even an end-of-data byte: the C64 finds no file.
+        EXPECT_EQ(r.outcome, Outcome::kFileNotFound);
+        EXPECT_EQ(r.message, "?FILE NOT FOUND  ERROR");
+        EXPECT_EQ(r.st, 0x42);
+        EXPECT_NE(log.text().find("sending file (C:\\FILE)...\n"), std::string::npos);
+        EXPECT_EQ(transferLog(log.text(), "FILE"), "");
+        return;
+    }
+    EXPECT_EQ(transferLog(log.text(), "FILE"), blockLog(size));
+    if (size == 1) {
+        // A real LOAD takes the one byte as half a load address and then waits for data for
+        // ever: the stock KERNAL retries until STOP is pressed.
+        EXPECT_EQ(r.outcome, Outcome::kHang);
+        EXPECT_EQ(r.hangWhere, "LOAD retrying a talker that sends nothing");
+        ASSERT_FALSE(r.bytes.empty());
+        EXPECT_EQ(r.bytes[0], static_cast<uint8_t>(content[0]));
+    } else {
+        ASSERT_EQ(r.outcome, Outcome::kOk) << r.hangWhere;
+        EXPECT_EQ(r.st, 0x40);
+        EXPECT_FALSE(r.spuriousEoi);
+        EXPECT_EQ(bytesOf(r.bytes), content);
+    }
+    // The last byte is announced on the status row and goes out with end-of-data.
+    std::string end = "-EOF-" + content.substr(size - 1) + "e=2D";
+    EXPECT_NE(rig.statusRow.written().find(end), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BusTransfer, ::testing::Values(0, 1, 254, 255, 2033, 70000));
+
+TEST(BusTransferLog, BlockLogOfTheFixedSizes) {
+    // The block numbers as written out, for the sizes whose log has a fixed shape.
+    EXPECT_EQ(blockLog(1), "");
+    EXPECT_EQ(blockLog(254), "[  1] \n");
+    EXPECT_EQ(blockLog(255), "[  1] \n");
+    EXPECT_EQ(blockLog(2033), "[  1] [  2] [  3] [  4] [  5] [  6] [  7] [  8]\n");
+}
+
+TEST(BusChannels, NoMatchAndDirectoriesAreNotFound) {
+    BusRig rig;
+    makeDir(rig.dir / "SUB");
+    writeFile(rig.dir / "game", "AB");
+    rig.enter("C:");
+    for (const char* name : {"NOPE", "SUB", "SU*"}) {
+        LogCapture log;
+        const C64Device::Report& r = rig.session->load(name);
+        EXPECT_EQ(r.outcome, Outcome::kFileNotFound) << name;
+        EXPECT_TRUE(r.bytes.empty()) << name;
+        EXPECT_NE(log.text().find("Protocol::handleTALK(): file not found!\n"), std::string::npos) << log.text();
+    }
+    // The drive goes on serving: a pattern that matches loads the file.
+    EXPECT_EQ(bytesOf(rig.session->load("G*").bytes), "AB");
+}
+
+TEST(BusChannels, AnotherDeviceNumberIsLeftAlone) {
+    BusRig rig;
+    rig.enter("C:");
+    rig.statusRow.clear();
+    const C64Device::Report& r = rig.session->load("$", 9);
+    EXPECT_EQ(r.outcome, Outcome::kDeviceNotPresent);
+    EXPECT_EQ(r.message, "?DEVICE NOT PRESENT  ERROR");
+    EXPECT_EQ(rig.statusRow.written().substr(0, 8), "-> a)l-A");
+    EXPECT_EQ(rig.session->load("$").outcome, Outcome::kOk);
+}
+
+TEST(BusChannels, OtherSecondaryAddressesAreReceivedAndDropped) {
+    BusRig rig;
+    rig.enter("C:");
+    LogCapture log;
+    const C64Device::Report& r = rig.session->perform(
+        {{Step::kOpen, 8, 1, "NAME"}, {Step::kPrint, 8, 1, "SOME DATA"}, {Step::kClose, 8, 1, ""}});
+    EXPECT_EQ(r.outcome, Outcome::kOk);
+    EXPECT_EQ(r.st, 0);
+    const std::string line = "Protocol::handleLISTEN(): secondary address 1 -> '<null>'\n";
+    size_t first = log.text().find(line);
+    ASSERT_NE(first, std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(line, first + 1), std::string::npos) << log.text();
+    EXPECT_EQ(countFiles(rig.dir.path(), ""), 2);  // "." and "..": nothing was written
+    EXPECT_EQ(rig.observer->transcript(),
+              "LISTEN 8, OPEN 1 \"NAME\" EOI, UNLISTEN, LISTEN 8, DATA 1, \"SOME DATA\" EOI, UNLISTEN, LISTEN 8, "
+              "CLOSE 1, UNLISTEN");
+}
+
+TEST(BusChannels, CommandChannelIsLoggedOnly) {
+    BusRig rig;
+    rig.enter("C:");
+    LogCapture log;
+    EXPECT_EQ(rig.session->perform({{Step::kPrint, 8, 15, "I"}}).outcome, Outcome::kOk);
+    EXPECT_EQ(rig.session->command("N:DISK,01").outcome, Outcome::kOk);
+    EXPECT_NE(log.text().find("Protocol::handleLISTEN(): command channel -> 'I'\n"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("Protocol::handleLISTEN(): command channel -> 'N:DISK,01'\n"), std::string::npos);
+    EXPECT_EQ(countFiles(rig.dir.path(), ""), 2);
+}
+
+TEST(BusChannels, TalkOnChannel15SendsTheNamedFileAgain) {
+    BusRig rig;
+    writeFile(rig.dir / "game", "GAME BYTES");
+    rig.enter("C:");
+    const C64Device::Report& r = rig.session->perform({{Step::kLoad, 8, 0, "GAME"}, {Step::kInput, 8, 15, ""}});
+    EXPECT_EQ(r.outcome, Outcome::kOk);
+    EXPECT_EQ(bytesOf(r.bytes), "GAME BYTESGAME BYTES");
+}
+
+TEST(BusChannels, NamesAndCommandsBeyondTheBuffersAreCut) {
+    BusRig rig;
+    rig.enter("C:");
+    LogCapture log;
+    std::string name(5000, 'N'), command(300, 'C');
+    EXPECT_EQ(rig.session->load(name).outcome, Outcome::kFileNotFound);
+    EXPECT_EQ(rig.session->command(command).outcome, Outcome::kOk);
+    EXPECT_NE(log.text().find("open -> '" + std::string(4095, 'N') + "'\n"), std::string::npos);
+    EXPECT_NE(log.text().find("command channel -> '" + std::string(255, 'C') + "'\n"), std::string::npos);
+}
+
+}  // namespace
