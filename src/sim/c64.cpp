@@ -252,7 +252,11 @@ SimTask<void> C64Device::doLoad(const Step& s) {
         lastByte = _cycle;
         if (_st & kStEoi) break;
     }
+    // A talker that meant its EOI has stopped and answers the UNTALK; one that was only
+    // late is still busy with its next byte.
+    bool present = !(_st & kStDeviceNotPresent);
     co_await untalk();
+    if (present && (_st & kStDeviceNotPresent)) _report.spuriousEoi = true;
     co_await doClose(s.device, 0);
 }
 

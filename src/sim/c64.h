@@ -32,8 +32,8 @@ public:
         std::vector<uint8_t> bytes;  // LOAD: load address and data; INPUT#: what was read
         std::string message;         // the error BASIC prints, "" for none
         std::string hangWhere;       // the untimed wait the C64 is stuck in
-        // The talker started a byte without waiting for the EOI answer: it was late, and
-        // the C64 took a byte in the middle of the stream for the last one.
+        // The C64 took a byte in the middle of the stream for the last one: the talker
+        // started it without waiting for the EOI answer, or went on talking after it.
         bool spuriousEoi = false;
         uint64_t startNs = 0, endNs = 0;
     };

@@ -39,6 +39,9 @@ SimTask<int> SimListenerDevice::receive(bool& eoi) {
 SimTask<void> SimListenerDevice::underAtn() {
     co_await after(kReactionNs);
     setOutputs(kLineData);
+    // The controller takes CLOCK before its first command byte; a CLOCK released just
+    // before ATN (as UNLISTEN does) is no ready-to-send.
+    co_await until(kLineClock, kLineClock);
     for (;;) {
         bool eoi;
         int b = co_await receive(eoi);
