@@ -1,0 +1,161 @@
+// iecdrive-c64 as its users run it: standalone over fixture directories, and connected to
+// a running iecdrive --simulate.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "image_support.h"
+#include "test_support.h"
+
+namespace {
+
+std::string binDir() {
+    const char* bin = std::getenv("IECDRIVE_BIN");
+    EXPECT_NE(bin, nullptr);
+    return bin ? bin : ".";
+}
+
+// Runs iecdrive-c64 with args, its output into dir/out and dir/err; gives the exit status.
+int runTool(const TempDir& dir, const std::string& args) {
+    return run("'" + binDir() + "/iecdrive-c64' " + args + " >'" + (dir / "out") + "' 2>'" + (dir / "err") +
+               "' </dev/null");
+}
+
+class C64Tool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        makeDir(fixture / "GAMES");
+        writeFile(fixture / "GAMES/pacman", content);
+        writeFile(fixture / "GAMES/one", "X");
+        writeFile(fixture / "GAMES/text", "HELLO");
+        makeDir(fixture / "GAMES/SUB");
+    }
+    std::string drive() const { return "--drive 'C=" + fixture.path() + "' --cd C: --cd GAMES "; }
+
+    TempDir fixture, dir;
+    const std::string content = testBytes(33 * 254, 5);
+};
+
+TEST_F(C64Tool, ListPrintsWhatListShows) {
+    EXPECT_EQ(runTool(dir, drive() + "list"), 0) << readFile(dir / "err");
+    std::string out = readFile(dir / "out");
+    // Entries come in the host directory's order.
+    EXPECT_EQ(out.rfind("0 \"GAMES\"\n", 0), 0u) << out;
+    for (const char* line : {"\n1    \"ONE\"              PRG \n", "\n33   \"PACMAN\"           PRG \n"})
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2)), "\n65535 BLOCKS FREE.\n") << out;
+    std::string err = readFile(dir / "err");
+    // The drive's start-up lines and its log, then the C64's own line.
+    EXPECT_NE(err.find("cable detected at 378h.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("sending directory...\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("bytes received in "), std::string::npos) << err;
+}
+
+TEST_F(C64Tool, RawListingLoadAndStatusRow) {
+    EXPECT_EQ(runTool(dir, drive() + "list --raw"), 0);
+    std::string raw = readFile(dir / "out");
+    ASSERT_GE(raw.size(), 4u);
+    EXPECT_EQ(raw.substr(0, 2), std::string("\x01\x08", 2));
+
+    EXPECT_EQ(runTool(dir, drive() + "load PAC* -o '" + (dir / "pac") + "'"), 0) << readFile(dir / "err");
+    EXPECT_EQ(readFile(dir / "pac"), content);
+    EXPECT_EQ(readFile(dir / "out"), "");
+    EXPECT_EQ(runTool(dir, drive() + "load PACMAN"), 0);
+    EXPECT_EQ(readFile(dir / "out"), content);
+
+    // Every status character in order, the spinner's turns left out.
+    EXPECT_EQ(runTool(dir, drive() + "--status-row '" + (dir / "row") + "' load TEXT"), 0);
+    EXPECT_EQ(readFile(dir / "out"), "HELLO");
+    EXPECT_EQ(readFile(dir / "row"),
+              "-> a(l\xF0" "AoTEX*TO-> a?LA-> aHt`dAHELL-EOF-Oe=2D-> a_TA-> a(l\xE0" "AcC-> a?LA-> ");
+}
+
+TEST_F(C64Tool, ExitStatuses) {
+    const struct {
+        std::string args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {drive() + "cmd I", 0, "Protocol::handleLISTEN(): command channel -> 'I'\n"},
+        {drive() + "load NOPE", 4, "?FILE NOT FOUND  ERROR\n"},
+        {drive() + "load SUB", 4, "?FILE NOT FOUND  ERROR\n"},
+        {"--drive 'C=" + fixture.path() + "' --cd C: --cd NOPE list", 3, "iecdrive-c64: cannot enter 'NOPE'\n"},
+        // One byte: LOAD takes it as half a load address and waits for ever.
+        {drive() + "load ONE", 6, "iecdrive-c64: the C64 hangs: LOAD retrying a talker that sends nothing"},
+        {"list --raw --raw", 2, "iecdrive-c64: unexpected argument '--raw'\n"},
+        {"--connect /nowhere --cd C: list", 2, "iecdrive-c64: --connect takes no --drive or --cd"},
+        {"frobnicate", 2, "iecdrive-c64: unknown command 'frobnicate'\n"},
+        {"--connect /nowhere/at/all list", 6, "iecdrive-c64: /nowhere/at/all: "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runTool(dir, c.args), c.status) << c.args;
+        EXPECT_NE(readFile(dir / "err").find(c.err), std::string::npos) << c.args << "\n" << readFile(dir / "err");
+    }
+}
+
+// A running iecdrive --simulate, ended by SIGTERM.
+class SimulatedDrive {
+public:
+    SimulatedDrive(const TempDir& dir, const std::string& driveMap) : _out(dir / "drive.out") {
+        _pid = fork();
+        if (_pid == 0) {
+            std::string bin = binDir() + "/iecdrive";
+            std::string err = dir / "drive.err";
+            if (!freopen(_out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+            unsetenv("XDG_RUNTIME_DIR");
+            execl(bin.c_str(), bin.c_str(), "--simulate", "--drive", driveMap.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The socket's path is the last start-up line.
+        for (int i = 0; i < 500 && socket.empty(); ++i) {
+            std::string out = readFile(_out);
+            size_t at = out.find("control socket: ");
+            if (at != std::string::npos && out.find('\n', at) != std::string::npos)
+                socket = out.substr(at + 16, out.find('\n', at) - at - 16);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~SimulatedDrive() { stop(); }
+    int stop() {
+        if (_pid <= 0) return _status;
+        kill(_pid, SIGTERM);
+        waitpid(_pid, &_status, 0);
+        _pid = -1;
+        return _status;
+    }
+
+    std::string socket;
+
+private:
+    std::string _out;
+    pid_t _pid;
+    int _status = -1;
+};
+
+TEST_F(C64Tool, ConnectedToARunningDriveGivesTheSameResults) {
+    SimulatedDrive drive(dir, "C=" + fixture.path());
+    ASSERT_FALSE(drive.socket.empty()) << readFile(dir / "drive.out");
+    EXPECT_EQ(runTool(dir, "--connect '" + drive.socket + "' --status-row '" + (dir / "row") + "' list"), 0)
+        << readFile(dir / "err");
+    std::string connected = readFile(dir / "out");
+    EXPECT_EQ(readFile(dir / "row").rfind("a(l\xF0" "Ao*$O", 0), 0u) << readFile(dir / "row");
+    // The headless drive stays at the drive list, where a standalone run starts too.
+    EXPECT_EQ(runTool(dir, "--drive 'C=" + fixture.path() + "' list"), 0);
+    EXPECT_EQ(connected, readFile(dir / "out"));
+    EXPECT_EQ(runTool(dir, "--connect '" + drive.socket + "' load NOPE"), 4);
+    EXPECT_EQ(runTool(dir, "--connect '" + drive.socket + "' cmd I"), 0);
+
+    int status = drive.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(access(drive.socket.c_str(), F_OK), 0) << "the socket is left behind";
+}
+
+}  // namespace
