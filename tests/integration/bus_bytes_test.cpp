@@ -1,0 +1,194 @@
+// The drive's two byte routines against scripted peers on the simulated bus, and the status
+// row's cursor.
+
+#include <gtest/gtest.h>
+
+#include "bus_support.h"
+#include "link/parallel_cable.h"
+#include "platform/interrupts.h"
+#include "sim/sim_actor.h"
+
+namespace {
+
+constexpr uint64_t kUs = 1000;
+
+// A talker that offers one byte, waiting gapNs after the listener's ready-for-data before it
+// takes CLOCK; past a millisecond it first waits for the listener's end-of-data answer.
+class ScriptedTalker : public SimActor {
+public:
+    ScriptedTalker(SimBus& bus, uint8_t value, uint64_t gapNs) : SimActor(bus, 1 * kUs), _value(value), _gapNs(gapNs) {
+        restart(talk());
+    }
+    uint64_t answerNs = 0;  // how long the listener held DATA as its EOI answer
+    bool acknowledged = false;
+
+private:
+    SimTask<void> talk() {
+        setOutputs(kLineClock);
+        co_await after(50 * kUs);
+        setOutputs(0);  // ready to send
+        co_await until(kLineData, 0);
+        if (_gapNs > 1000 * kUs) {
+            co_await until(kLineData, kLineData, _gapNs);
+            uint64_t pulled = now();
+            co_await until(kLineData, 0);
+            answerNs = now() - pulled;
+        } else {
+            co_await after(_gapNs);
+        }
+        setOutputs(kLineClock);
+        for (int bit = 0; bit < 8; ++bit) {
+            co_await after(60 * kUs);
+            uint8_t data = (_value >> bit) & 1 ? 0 : kLineData;
+            setOutputs(data);
+            co_await after(10 * kUs);
+            setOutputs(data);  // CLOCK released: the bit is valid
+            co_await after(60 * kUs);
+            setOutputs(kLineClock);
+        }
+        acknowledged = co_await until(kLineData, kLineData, 1000 * kUs);
+    }
+    uint8_t _value;
+    uint64_t _gapNs;
+};
+
+// A listener that takes one byte, holding DATA before it or not, and answers end-of-data.
+class ScriptedListener : public SimActor {
+public:
+    ScriptedListener(SimBus& bus, bool holdsData) : SimActor(bus, 2 * kUs) {
+        if (holdsData) setOutputs(kLineData);
+        restart(listen());
+    }
+    int value = -1;
+    bool eoi = false;
+
+private:
+    SimTask<void> listen() {
+        co_await until(kLineClock, 0);  // ready to send
+        co_await after(30 * kUs);
+        setOutputs(0);  // ready for data
+        if (!co_await until(kLineClock, kLineClock, 250 * kUs)) {
+            eoi = true;
+            setOutputs(kLineData);
+            co_await after(85 * kUs);
+            setOutputs(0);
+            co_await until(kLineClock, kLineClock);
+        }
+        int v = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            co_await until(kLineClock, 0);
+            if (!(lines() & kLineData)) v |= 1 << bit;
+            co_await until(kLineClock, kLineClock);
+        }
+        setOutputs(kLineData);
+        value = v;
+    }
+};
+
+class BusBytes : public ::testing::Test {
+protected:
+    BusBytes() : protocol(*rig.program.protocol), cable(*rig.program.cable) {
+        // The drive as a listener stands: DATA held, CLOCK released.
+        cable.setLines(cable._dataMask | cable._clockMask, cable._dataMask);
+        rig.c64().reset();
+        rig.c64().vanishAt(rig.now());  // off the bus: only the scripted peer talks
+        rig.virtualClock->advance(1 * kUs);
+        rig.statusRow.clear();
+    }
+    // The drive as a talker stands after the turnaround: CLOCK held, DATA released.
+    void becomeTalker() { cable.setLines(cable._dataMask | cable._clockMask, cable._clockMask); }
+
+    BusRig rig;
+    Protocol& protocol;
+    Cable& cable;
+};
+
+TEST_F(BusBytes, ReceivingAPlainByte) {
+    ScriptedTalker talker(rig.bus(), 0x5a, 40 * kUs);
+    uint8_t b = 0;
+    EXPECT_EQ(protocol.receiveByte(b), 0);
+    EXPECT_EQ(cable._abort, 0);
+    EXPECT_EQ(b, 0x5a);
+    EXPECT_EQ(rig.statusRow.written(), "Z");  // the byte as stored, after its complement
+    rig.virtualClock->advance(1000 * kUs);
+    EXPECT_TRUE(talker.acknowledged);
+}
+
+TEST_F(BusBytes, ReceivingTheLastByte) {
+    ScriptedTalker talker(rig.bus(), 0x24, 3000 * kUs);
+    uint8_t b = 0;
+    EXPECT_EQ(protocol.receiveByte(b), 1);
+    EXPECT_EQ(b, '$');
+    EXPECT_EQ(rig.statusRow.written(), "*$");
+    EXPECT_GE(talker.answerNs, 80 * kUs);
+    EXPECT_LT(talker.answerNs, 90 * kUs);
+    // After the last byte the drive holds both lines.
+    EXPECT_EQ(rig.bus().outputs(0) & (kLineClock | kLineData), kLineClock | kLineData);
+}
+
+TEST_F(BusBytes, ATalkerThatNeverSendsTimesOut) {
+    uint8_t b = 0;
+    // Someone holds CLOCK for ever.
+    LinePulseDevice stuck(rig.bus(), {{rig.now(), kLineClock, UINT64_MAX}});
+    uint64_t start = rig.now();
+    EXPECT_EQ(protocol.receiveByte(b), 0);
+    EXPECT_EQ(cable._abort, 1);
+    EXPECT_GE(rig.now() - start, 1000000 * kUs);
+}
+
+TEST_F(BusBytes, SendingTheLastByteToAListenerHoldingData) {
+    becomeTalker();
+    ScriptedListener listener(rig.bus(), true);
+    EXPECT_EQ(protocol.sendByte(0xc3, 1), 1);
+    EXPECT_EQ(cable._abort, 0);
+    EXPECT_TRUE(listener.eoi);
+    EXPECT_EQ(listener.value, 0xc3);
+    EXPECT_EQ(rig.statusRow.written(), "\xC3" "e=2");
+}
+
+TEST_F(BusBytes, SendingAPlainByte) {
+    becomeTalker();
+    ScriptedListener listener(rig.bus(), true);
+    EXPECT_EQ(protocol.sendByte(0x01, 0), 0);
+    EXPECT_EQ(cable._abort, 0);
+    EXPECT_FALSE(listener.eoi);
+    EXPECT_EQ(listener.value, 0x01);
+    EXPECT_EQ(rig.statusRow.written(), "\x01");
+}
+
+TEST_F(BusBytes, AListenerNotHoldingDataStillGetsTheEndOfDataHandshake) {
+    becomeTalker();
+    ScriptedListener listener(rig.bus(), false);
+    EXPECT_EQ(protocol.sendByte(0x41, 0), 1);
+    EXPECT_TRUE(listener.eoi);
+    EXPECT_EQ(listener.value, 0x41);
+    EXPECT_EQ(rig.statusRow.written(), "A=1=2");
+}
+
+// Remembers where each status character went.
+class CellRow : public StatusRow {
+public:
+    void putCell(int column, uint8_t ch) override { cells.push_back({column, ch}); }
+    std::vector<std::pair<int, uint8_t>> cells;
+};
+
+TEST(StatusRowCursor, The65thCharacterLandsWhereTheFirstDid) {
+    BusRig rig;
+    CellRow row;
+    Protocol protocol(rig.program.cable.get(), rig.session.get(), rig.program.drive.get(),
+                      ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, *rig.session, row});
+    for (int i = 0; i < 65; ++i) protocol.showStatus(static_cast<uint8_t>('0' + i % 10));
+    ASSERT_EQ(row.cells.size(), 65u);
+    EXPECT_EQ(row.cells[64].first, row.cells[0].first);
+    EXPECT_EQ(row.cells[63].first, (row.cells[0].first + 63) % 64);
+    // The spinner turns in the cell of the next character and leaves the cursor there.
+    protocol.spin();
+    protocol.spin();
+    protocol.showStatus('x');
+    ASSERT_EQ(row.cells.size(), 68u);
+    EXPECT_EQ(row.cells[65].first, row.cells[67].first);
+    EXPECT_EQ(row.cells[65].second, '|');
+    EXPECT_EQ(row.cells[66].second, '/');
+}
+
+}  // namespace

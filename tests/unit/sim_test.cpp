@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "sim/basic_list.h"
+#include "sim/c64_timing.h"
+#include "sim/control_protocol.h"
+
+namespace {
+
+TEST(C64TimingModel, BadlinesStopTheCpuButNotTheClock) {
+    C64TimingModel pal(C64TimingModel::kPal, 43);
+    // The first badline of the display window is raster line 51; its stall covers cycles
+    // 12 to 54 of the line.
+    const uint64_t line51 = 51 * 63, stallStart = line51 + 12, stallEnd = stallStart + 43;
+    EXPECT_FALSE(pal.stolen(stallStart - 1));
+    EXPECT_TRUE(pal.stolen(stallStart));
+    EXPECT_TRUE(pal.stolen(stallEnd - 1));
+    EXPECT_FALSE(pal.stolen(stallEnd));
+    EXPECT_EQ(pal.advance(stallStart - 5, 4), stallStart - 1);
+    EXPECT_EQ(pal.advance(stallStart - 5, 5), stallEnd);      // an access may not land in the stall
+    EXPECT_EQ(pal.advance(stallStart - 5, 10), stallEnd + 5);  // five cycles before it, five after
+    EXPECT_EQ(pal.advance(stallStart + 3, 1), stallEnd + 1);
+    // Every 8th line of the display window, 25 a frame, none in the borders.
+    int stolen = 0;
+    for (uint64_t c = 0; c < 63 * 312; ++c) stolen += pal.stolen(c);
+    EXPECT_EQ(stolen, 25 * 43);
+    EXPECT_TRUE(pal.stolen(63 * 312 + stallStart));  // the next frame
+    EXPECT_TRUE(pal.stolen(stallStart + 8 * 63));
+
+    C64TimingModel blank(C64TimingModel::kNtsc, 0);
+    EXPECT_EQ(blank.advance(stallStart - 5, 10), stallStart + 5);
+    // Shifting the raster moves the stalls.
+    C64TimingModel shifted(C64TimingModel::kPal, 43, 100);
+    EXPECT_TRUE(shifted.stolen(stallStart - 100));
+}
+
+TEST(C64TimingModel, CyclesAndNanoseconds) {
+    C64TimingModel pal(C64TimingModel::kPal, 0), ntsc(C64TimingModel::kNtsc, 0);
+    EXPECT_EQ(pal.nanoseconds(985248), 1000000000u);
+    EXPECT_EQ(ntsc.nanoseconds(1022727), 1000000000u);
+    for (uint64_t ns : {0ull, 1ull, 1014ull, 1015ull, 123456789ull}) {
+        uint64_t c = pal.cycleAtOrAfter(ns);
+        EXPECT_GE(pal.nanoseconds(c), ns);
+        EXPECT_LT(pal.nanoseconds(c - (c > 0)), ns + (c == 0));
+    }
+    EXPECT_EQ(pal.cyclesFor(1000000000), 985248u);
+}
+
+TEST(ControlProtocol, RequestsAndAnswersSurviveTheWire) {
+    ControlRequest request;
+    request.steps = {{C64Device::Step::kLoad, 8, 0, "$", -1},
+                     {C64Device::Step::kPrint, 4, 7, std::string("A\nB\0C", 5), -1},
+                     {C64Device::Step::kLoad, 9, 1, "GAME", 300}};
+    std::string wire = util_encodeRequest(request);
+    ControlRequest back;
+    size_t used = 0;
+    ASSERT_EQ(util_decodeRequest(wire, back, used), 1);
+    EXPECT_EQ(used, wire.size());
+    ASSERT_EQ(back.steps.size(), 3u);
+    EXPECT_EQ(back.steps[1].kind, C64Device::Step::kPrint);
+    EXPECT_EQ(back.steps[1].device, 4);
+    EXPECT_EQ(back.steps[1].sa, 7);
+    EXPECT_EQ(back.steps[1].text, std::string("A\nB\0C", 5));
+    EXPECT_EQ(back.steps[2].stopAfter, 300);
+    EXPECT_EQ(back.steps[0].stopAfter, -1);
+    for (size_t cut = 0; cut < wire.size(); ++cut)
+        EXPECT_EQ(util_decodeRequest(wire.substr(0, cut), back, used), 0) << cut;
+
+    ControlResponse response;
+    response.report.outcome = C64Device::Outcome::kHang;
+    response.report.st = 0x42;
+    response.report.bytes = {1, 8, 0, 10};
+    response.report.hangWhere = "TKSA waiting";
+    response.report.startNs = 5;
+    response.report.endNs = 123456789012ull;
+    response.report.spuriousEoi = true;
+    response.statusRow = "-> a(l";
+    wire = util_encodeResponse(response);
+    ControlResponse answer;
+    ASSERT_EQ(util_decodeResponse(wire, answer, used), 1);
+    EXPECT_EQ(answer.report.outcome, C64Device::Outcome::kHang);
+    EXPECT_EQ(answer.report.st, 0x42);
+    EXPECT_EQ(answer.report.bytes, response.report.bytes);
+    EXPECT_EQ(answer.report.hangWhere, "TKSA waiting");
+    EXPECT_EQ(answer.report.endNs, 123456789012ull);
+    EXPECT_TRUE(answer.report.spuriousEoi);
+    EXPECT_EQ(answer.statusRow, "-> a(l");
+    EXPECT_EQ(util_decodeResponse(wire.substr(0, wire.size() - 1), answer, used), 0);
+}
+
+TEST(ControlProtocol, MalformedRequestsAreRefused) {
+    ControlRequest request;
+    size_t used;
+    for (const char* wire : {"HELLO\n", "IECDRIVE-C64 2\nend\n", "IECDRIVE-C64 1\nstep fly 8 0 -1 0\nend\n",
+                             "IECDRIVE-C64 1\nstep load 31 0 -1 0\nend\n", "IECDRIVE-C64 1\nstep load 8 16 -1 0\nend\n",
+                             "IECDRIVE-C64 1\nstep load 8 0 -1 99999999999999999999\n",
+                             "IECDRIVE-C64 1\nstep load 8 0 x 1\nA\nend\n", "IECDRIVE-C64 1\nstep load 8 0 -1 2\nAend\n"})
+        EXPECT_EQ(util_decodeRequest(wire, request, used), -1) << wire;
+    EXPECT_EQ(util_decodeRequest(std::string(300, 'x'), request, used), -1);  // no line end in sight
+}
+
+TEST(BasicList, ListsAsTheC64Would) {
+    // 10 PRINT"HI":REM "{RVS}" ; 20 with a keyword inside quotes and a byte no terminal shows.
+    std::vector<uint8_t> program = {0x01, 0x08, 0x10, 0x08, 0x0a, 0x00, 0x99, '"', 'H', 'I', '"', ':', 0x8f, ' ',
+                                    '"',  0x12, '"',  0x00, 0x1c, 0x08, 0x14, 0x00, '"', 0x99, 0x05, '"', 0x00,
+                                    0x00, 0x00};
+    EXPECT_EQ(util_listBasic(program), "10 PRINT\"HI\":REM \"\"\n20 \"{$99}{$05}\"\n");
+    EXPECT_EQ(util_listBasic({0x01, 0x08, 0x00, 0x00}), "");
+}
+
+}  // namespace
