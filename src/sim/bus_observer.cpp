@@ -31,8 +31,8 @@ BusObserverDevice::~BusObserverDevice() { _bus.detach(this); }
 
 std::string BusObserverDevice::transcript() const {
     std::string out;
-    for (const std::string& w : _words) out += (out.empty() ? "" : ", ") + w;
-    if (!_data.empty()) out += (out.empty() ? "" : ", ") + std::string("<") + std::to_string(_data.size()) + " bytes so far>";
+    for (const std::string& w : _words) out.append(out.empty() ? "" : ", ").append(w);
+    if (!_data.empty()) out.append(out.empty() ? "" : ", ").append("<").append(std::to_string(_data.size())).append(" bytes so far>");
     return out;
 }
 
@@ -41,11 +41,16 @@ void BusObserverDevice::flushData() {
     bool printable = _data.size() <= kQuotedBytes;
     for (char c : _data)
         if (c < 0x20 || c > 0x7e) printable = false;
-    std::string word = printable ? "\"" + _data + "\"" + (_dataEoi ? " EOI" : "")
-                                 : "<" + std::to_string(_data.size()) + " bytes" + (_dataEoi ? " EOI>" : ">");
+    std::string word;
+    if (printable) {
+        word.append(1, '"').append(_data).append(1, '"');
+        if (_dataEoi) word.append(" EOI");
+    } else {
+        word.append("<").append(std::to_string(_data.size())).append(_dataEoi ? " bytes EOI>" : " bytes>");
+    }
     // A name follows its OPEN in the same word.
     if (!_words.empty() && _words.back().rfind("OPEN ", 0) == 0 && printable)
-        _words.back() += " " + word;
+        _words.back().append(" ").append(word);
     else
         _words.push_back(word);
     _data.clear();
