@@ -127,7 +127,7 @@ int Program::run() {
 StatusRow& Program::openControlSocket(StatusRow& screen, std::string& message) {
     if (!simulate) return screen;
     if (!c64) c64 = std::make_unique<C64Device>(*simBus, C64Device::Options());
-    controlServer = std::make_unique<C64ControlServer>(*c64, screen);
+    controlServer = std::make_unique<C64ControlServer>(*c64, *simBus, screen);
     std::string error;
     if (!controlServer->open(error)) {
         message = "no control socket: " + error;

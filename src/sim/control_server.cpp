@@ -13,14 +13,18 @@
 #include "misc/log.h"
 #include "sim/c64.h"
 #include "sim/control_protocol.h"
+#include "sim/peer_port.h"
 
 namespace {
 constexpr size_t kMaxRequest = 1 << 20;
-}
+const char kPeerGreeting[] = "IECDRIVE-PEER 1\n";
+}  // namespace
 
-C64ControlServer::C64ControlServer(C64Device& c64, StatusRow& screen) : _c64(c64), _screen(screen) {}
+C64ControlServer::C64ControlServer(C64Device& c64, SimBus& bus, StatusRow& screen)
+    : _c64(c64), _bus(bus), _screen(screen) {}
 
 C64ControlServer::~C64ControlServer() {
+    _peers.clear();
     dropClient();
     if (_listen >= 0) close(_listen);
     if (!_path.empty()) unlink(_path.c_str());
@@ -88,6 +92,15 @@ bool C64ControlServer::readRequest() {
         if (n == 0) return false;
         _in.append(buffer, static_cast<size_t>(n));
         if (_in.size() > kMaxRequest) return false;
+        if (_in.rfind(kPeerGreeting, 0) == 0) {
+            // The connection now belongs to a device on the bus.
+            if (_in.size() != sizeof kPeerGreeting - 1) return false;
+            _peers.push_back(std::make_unique<SimPeerPort>(_bus, _client));
+            _client = -1;
+            _in.clear();
+            return true;
+        }
+        if (std::string(kPeerGreeting).rfind(_in, 0) == 0) continue;  // perhaps a peer
         ControlRequest request;
         size_t used;
         int state = util_decodeRequest(_in, request, used);
@@ -123,6 +136,12 @@ void C64ControlServer::answer() {
 
 bool C64ControlServer::serve() {
     if (_listen < 0) return false;
+    for (size_t i = 0; i < _peers.size();) {
+        if (_peers[i]->connected())
+            ++i;
+        else
+            _peers.erase(_peers.begin() + static_cast<long>(i));
+    }
     if (_running) {
         if (_c64.busy()) return true;
         _running = false;

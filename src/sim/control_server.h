@@ -1,20 +1,25 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/status_row.h"
 
 class C64Device;
+class SimBus;
+class SimPeerPort;
 
 // The control socket of "iecdrive --simulate": one client at a time asks the virtual C64 to
 // carry out a program (docs/control-socket.md). It is run from the drive's idle turns, so
-// the drive's own main loop carries the C64's program out between two turns.
+// the drive's own main loop carries the C64's program out between two turns. A client that
+// greets as a peer instead becomes one more device on the bus (docs/peer-port.md).
 //
 // It is also the status row the drive writes to: everything goes on to the screen's row,
 // and while a request runs it is recorded for the answer.
 class C64ControlServer : public StatusRow {
 public:
-    C64ControlServer(C64Device& c64, StatusRow& screen);
+    C64ControlServer(C64Device& c64, SimBus& bus, StatusRow& screen);
     ~C64ControlServer() override;
     C64ControlServer(const C64ControlServer&) = delete;
     C64ControlServer& operator=(const C64ControlServer&) = delete;
@@ -40,7 +45,9 @@ private:
     void answer();
 
     C64Device& _c64;
+    SimBus& _bus;
     StatusRow& _screen;
+    std::vector<std::unique_ptr<SimPeerPort>> _peers;
     std::string _path;
     std::string _privateDir;
     int _listen = -1;

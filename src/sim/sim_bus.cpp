@@ -34,6 +34,13 @@ uint8_t SimBus::lines() const {
     return all;
 }
 
+uint8_t SimBus::linesExcept(int slot) const {
+    uint8_t all = 0;
+    for (size_t i = 0; i < _outputs.size(); ++i)
+        if (static_cast<int>(i) != slot) all |= _outputs[i];
+    return all;
+}
+
 void SimBus::runDue(uint64_t t) {
     for (;;) {
         SimDevice* due = nullptr;

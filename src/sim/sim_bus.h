@@ -33,8 +33,9 @@ public:
     // Lines asserted by participant slot; other participants are told at once.
     void setOutputs(int slot, uint8_t asserted, uint64_t now);
     uint8_t outputs(int slot) const { return _outputs[static_cast<size_t>(slot)]; }
-    // Lines asserted by anyone.
+    // Lines asserted by anyone; by anyone but slot.
     uint8_t lines() const;
+    uint8_t linesExcept(int slot) const;
     // Runs every device's actions due up to and including t, in time order.
     void runUntil(uint64_t t) {
         if (t < _nextDue) {

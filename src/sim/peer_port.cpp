@@ -1,0 +1,139 @@
+#include "sim/peer_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "misc/log.h"
+
+namespace {
+
+constexpr int kAnswerMs = 5000;  // a peer this slow is taken for gone
+constexpr size_t kMaxLine = 64;
+constexpr uint8_t kAllLines = kLineAtn | kLineClock | kLineData;
+
+// "OUTPUTS NEXT" with OUTPUTS 0..7 and NEXT a time in nanoseconds or "-".
+bool parseAnswer(const std::string& line, uint8_t& outputs, uint64_t& next) {
+    unsigned lines;
+    char nextText[32];
+    if (std::sscanf(line.c_str(), "%u %31s", &lines, nextText) != 2 || lines > kAllLines) return false;
+    if (std::strcmp(nextText, "-") == 0) {
+        next = UINT64_MAX;
+    } else {
+        char* end;
+        errno = 0;
+        unsigned long long value = std::strtoull(nextText, &end, 10);
+        if (*end || errno || nextText[0] == '-') return false;
+        next = value;
+    }
+    outputs = static_cast<uint8_t>(lines);
+    return true;
+}
+
+}  // namespace
+
+SimPeerPort::SimPeerPort(SimBus& bus, int fd) : _bus(bus), _slot(bus.attach(this)), _fd(fd) {
+    fcntl(_fd, F_SETFL, fcntl(_fd, F_GETFL) & ~O_NONBLOCK);
+    _lastOthers = others();
+    char greeting[96];
+    std::snprintf(greeting, sizeof greeting, "IECDRIVE-PEER 1 %" PRIu64 " %u\n", bus.now(), _lastOthers);
+    uint8_t outputs;
+    uint64_t next;
+    if (!exchange(greeting, outputs, next)) return;
+    _next = next;
+    _bus.setOutputs(_slot, outputs, bus.now());
+    logWrite("SimPeerPort: a peer joined the bus\n");
+}
+
+SimPeerPort::~SimPeerPort() {
+    if (_fd >= 0) close(_fd);
+    _bus.detach(this);
+}
+
+uint8_t SimPeerPort::others() const { return _bus.linesExcept(_slot); }
+
+void SimPeerPort::drop(const char* why) {
+    logf("SimPeerPort: the peer left the bus (%s)\n", why);
+    close(_fd);
+    _fd = -1;
+    _next = UINT64_MAX;
+    // Its lines are let go at the next step, outside any notification under way.
+    _pending = 0;
+    _applyAt = _bus.now();
+}
+
+bool SimPeerPort::exchange(const std::string& message, uint8_t& outputs, uint64_t& next) {
+    if (_fd < 0) return false;
+    for (size_t sent = 0; sent < message.size();) {
+        ssize_t n = send(_fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            drop("cannot write");
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    for (;;) {
+        size_t end = _in.find('\n');
+        if (end != std::string::npos) {
+            std::string line = _in.substr(0, end);
+            _in.erase(0, end + 1);
+            if (!parseAnswer(line, outputs, next)) {
+                drop("a malformed answer");
+                return false;
+            }
+            return true;
+        }
+        if (_in.size() > kMaxLine) {
+            drop("a malformed answer");
+            return false;
+        }
+        pollfd p{_fd, POLLIN, 0};
+        int ready = poll(&p, 1, kAnswerMs);
+        if (ready < 0 && errno == EINTR) continue;
+        char buffer[256];
+        ssize_t n = ready > 0 ? recv(_fd, buffer, sizeof buffer, 0) : 0;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            drop(ready == 0 ? "no answer in time" : "connection closed");
+            return false;
+        }
+        _in.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+uint64_t SimPeerPort::nextEventTime() const { return _applyAt < _next ? _applyAt : _next; }
+
+void SimPeerPort::step(uint64_t now) {
+    if (_applyAt <= now) {
+        // The answer to a line change takes effect now, outside the change's notification.
+        _applyAt = UINT64_MAX;
+        _bus.setOutputs(_slot, _pending, now);
+        return;
+    }
+    char message[64];
+    std::snprintf(message, sizeof message, "T %" PRIu64 " %u\n", now, others());
+    uint8_t outputs;
+    uint64_t next;
+    if (!exchange(message, outputs, next)) return;
+    _next = next > now ? next : now + 1;
+    _bus.setOutputs(_slot, outputs, now);
+}
+
+void SimPeerPort::linesChanged(uint64_t now) {
+    uint8_t seen = others();
+    if (_fd < 0 || seen == _lastOthers) return;  // the peer's own change, or none
+    _lastOthers = seen;
+    char message[64];
+    std::snprintf(message, sizeof message, "L %" PRIu64 " %u\n", now, seen);
+    uint64_t next;
+    if (!exchange(message, _pending, next)) return;
+    _applyAt = now;
+    _next = next;
+}

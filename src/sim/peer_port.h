@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/sim_bus.h"
+
+// One more device on the simulated bus, played by another process over a stream socket
+// (docs/peer-port.md). The peer is told each change of the lines the others drive and is
+// given its turn at the time it asked for; each message gets one answer with the lines it
+// drives from then on and the time of its next own action, so that a round trip is needed
+// only when a line changes or the peer has something to do.
+class SimPeerPort : public SimDevice {
+public:
+    // Takes over fd, a connected stream socket whose greeting line has been read, and
+    // greets the peer; connected() tells whether it answered.
+    SimPeerPort(SimBus& bus, int fd);
+    ~SimPeerPort() override;
+    SimPeerPort(const SimPeerPort&) = delete;
+    SimPeerPort& operator=(const SimPeerPort&) = delete;
+
+    bool connected() const { return _fd >= 0; }
+
+    uint64_t nextEventTime() const override;
+    void step(uint64_t now) override;
+    void linesChanged(uint64_t now) override;
+
+private:
+    // Sends one message and reads its answer; drops the peer on any failure.
+    bool exchange(const std::string& message, uint8_t& outputs, uint64_t& next);
+    void drop(const char* why);
+    uint8_t others() const;
+
+    SimBus& _bus;
+    int _slot;
+    int _fd;
+    std::string _in;
+    uint8_t _lastOthers = 0;
+    uint64_t _next = UINT64_MAX;      // the peer's own next action
+    uint64_t _applyAt = UINT64_MAX;   // outputs answered to a line change, due then
+    uint8_t _pending = 0;
+};

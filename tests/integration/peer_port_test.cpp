@@ -1,0 +1,112 @@
+// Another process as a device on the simulated bus, through the control socket.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bus_support.h"
+#include "sim/control_server.h"
+
+namespace {
+
+constexpr uint64_t kUs = 1000;
+
+// The peer process: asserts DATA from 1 ms after joining for 200 us, then only watches,
+// counting the line changes it is told of; writes the count to countFile when the bus
+// closes the connection.
+[[noreturn]] void peerMain(const std::string& socketPath, const std::string& countFile) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+    FILE* in = fdopen(dup(fd), "r");
+    auto say = [fd](const std::string& line) {
+        if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
+    };
+    say("IECDRIVE-PEER 1\n");
+    char line[128];
+    uint64_t t0 = 0, on = 0, off = 0;
+    long changes = 0, lastTime = -1;
+    bool ordered = true;
+    while (std::fgets(line, sizeof line, in)) {
+        uint64_t t;
+        unsigned lines;
+        char kind;
+        if (std::sscanf(line, "IECDRIVE-PEER 1 %" SCNu64 " %u", &t0, &lines) == 2) {
+            on = t0 + 1000 * kUs;
+            off = on + 200 * kUs;
+            say("0 " + std::to_string(on) + "\n");
+        } else if (std::sscanf(line, "%c %" SCNu64 " %u", &kind, &t, &lines) == 3) {
+            if (static_cast<long>(t) < lastTime) ordered = false;
+            lastTime = static_cast<long>(t);
+            if (kind == 'T' && t == on)
+                say("4 " + std::to_string(off) + "\n");
+            else if (kind == 'T' && t == off)
+                say("0 -\n");
+            else {
+                ++changes;
+                say(t < on || t >= off ? "0 -\n" : "4 " + std::to_string(off) + "\n");
+            }
+        } else {
+            _exit(4);
+        }
+    }
+    FILE* out = std::fopen(countFile.c_str(), "w");
+    std::fprintf(out, "%ld %d\n", changes, ordered ? 1 : 0);
+    std::fclose(out);
+    _exit(0);
+}
+
+TEST(PeerPort, AnotherProcessIsOneMoreDeviceOnTheBus) {
+    TempDir work;
+    EnvOverride runtime("XDG_RUNTIME_DIR", work.path().c_str());
+    BusRig rig;
+    rig.enter("C:");
+    auto server = std::make_unique<C64ControlServer>(rig.c64(), rig.bus(), rig.statusRow);
+    std::string error;
+    ASSERT_TRUE(server->open(error)) << error;
+    std::string countFile = work / "count";
+    pid_t pid = fork();
+    if (pid == 0) peerMain(server->path(), countFile);
+
+    // The idle turns take the peer in.
+    LogCapture log;
+    for (int i = 0; i < 2000 && log.text().find("a peer joined") == std::string::npos; ++i) {
+        server->serve();
+        server->waitForClient(5);
+    }
+    ASSERT_NE(log.text().find("SimPeerPort: a peer joined the bus\n"), std::string::npos);
+
+    // Its lines are on the bus when it said they would be.
+    uint64_t joined = rig.bus().now();
+    rig.virtualClock->advance(900 * kUs);
+    EXPECT_EQ(rig.bus().lines() & kLineData, 0);
+    rig.virtualClock->advance(200 * kUs);
+    EXPECT_EQ(rig.bus().lines() & kLineData, kLineData);
+    rig.virtualClock->advance(200 * kUs);
+    EXPECT_EQ(rig.bus().lines() & kLineData, 0);
+    EXPECT_GE(rig.bus().now(), joined + 1300 * kUs);
+
+    // A LOAD with the peer listening in: every change reaches it, in time order.
+    const C64Device::Report& r = rig.session->load("$");
+    EXPECT_EQ(r.outcome, C64Device::Outcome::kOk);
+    server.reset();  // closes the connection: the peer writes what it saw
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    long changes = 0;
+    int ordered = 0;
+    ASSERT_EQ(std::sscanf(readFile(countFile).c_str(), "%ld %d", &changes, &ordered), 2);
+    EXPECT_GT(changes, 500);  // a listing is hundreds of bits
+    EXPECT_EQ(ordered, 1);
+}
+
+}  // namespace
