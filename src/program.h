@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "gui/gui_platform.h"
 #include "platform/dos_host.h"
 
 #include "protocol/protocol.h"
@@ -54,6 +56,9 @@ public:
     // The drive with the windowed user interface on the terminal (start-up steps 5 to 7);
     // run() takes it when standard input and output are a terminal.
     int runOnScreen();
+    // What the user interface needs of the platform built by startUp(), with idleWork run in
+    // its every turn; in simulation the time idleWork takes is not the drive's.
+    GuiPlatform screenPlatform(std::function<void()> idleWork);
 
     // --simulate: the virtual C64 on the bus and its control socket, which passes the status
     // row on to screen. Gives the row the protocol is to write to.

@@ -342,8 +342,7 @@ GuiApplication::~GuiApplication() {
     _keyboard.reset();
 }
 
-uint64_t GuiApplication::now() const {
-    if (_platform.now) return _platform.now();
+uint64_t GuiApplication::now() {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }

@@ -12,11 +12,11 @@
 #include <final/final.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "gui/gui_platform.h"
 #include "gui/screen_pacer.h"
 #include "protocol/user_interface.h"
 
@@ -154,18 +154,6 @@ private:
     CommandKey _keys[6];
 };
 
-// What the application needs of the platform beyond the drive.
-struct GuiPlatform {
-    // True while the C64 waits for the drive without a time-out (the drive holds a line
-    // between bytes); terminal output is allowed there at a bounded rate. Null: never.
-    std::function<bool()> busWaits;
-    // Real time in nanoseconds; the steady clock when null.
-    std::function<uint64_t()> now;
-    // Run at the start of every turn (the simulator's control socket).
-    std::function<void()> idleWork;
-    ScreenPacer::Settings pacing;
-};
-
 class GuiApplication : public UserInterface, public finalcut::FApplication {
 public:
     // Takes over the terminal; builds the windows and walks into C:\EMU\C64\DATA as far as
@@ -206,7 +194,7 @@ private:
     // Writes pending screen changes (debug terminal, FINAL CUT's views, status row).
     void render();
     void cycleWindows(bool forward);
-    uint64_t now() const;
+    static uint64_t now();
 
     GuiPlatform _platform;
     ScreenPacer _pacer;

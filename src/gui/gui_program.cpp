@@ -12,7 +12,7 @@
 #include "sim/control_server.h"
 #include "sim/virtual_clock.h"
 
-int Program::runOnScreen() {
+GuiPlatform Program::screenPlatform(std::function<void()> idleWork) {
     GuiPlatform platform;
     ParallelCable* c = cable.get();
     // The C64 waits without a time-out while the drive holds DATA (it is a busy listener),
@@ -22,11 +22,16 @@ int Program::runOnScreen() {
         return (c->_ctrl & c->_clockMask) && c->getLines(c->_atnMask) == 0;
     };
     VirtualClock* paced = simulate ? static_cast<VirtualClock*>(clock.get()) : nullptr;
-    platform.idleWork = [this, paced] {
-        serveControlSocket();
+    platform.idleWork = [work = std::move(idleWork), paced] {
+        work();
         if (paced) paced->skipRealTime();
     };
-    auto gui = std::make_unique<GuiApplication>(drive.get(), platform);
+    return platform;
+}
+
+int Program::runOnScreen() {
+    VirtualClock* paced = simulate ? static_cast<VirtualClock*>(clock.get()) : nullptr;
+    auto gui = std::make_unique<GuiApplication>(drive.get(), screenPlatform([this] { serveControlSocket(); }));
     std::string message;
     StatusRow& row = openControlSocket(gui->statusRow(), message);
     if (!message.empty()) logf("%s\n", message.c_str());

@@ -29,7 +29,11 @@ void VirtualClock::skipRealTime() {
 }
 
 void VirtualClock::advance(uint64_t ns) {
-    if (_paced) ns += realNs() - _realMark;
+    if (_paced) {
+        const uint64_t charge = realNs() - _realMark;
+        if (charge > _largestCharge) _largestCharge = charge;
+        ns += charge;
+    }
     _now += ns;
     if (_bus) _bus->runUntil(_now);
     if (_paced) _realMark = realNs();

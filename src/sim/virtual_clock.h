@@ -28,6 +28,9 @@ public:
     // The real time since the last clock operation was not the drive's (the simulator's
     // own control work); it is not charged.
     void skipRealTime();
+    // The most real time charged at once since the last reset: the drive's longest stall.
+    uint64_t largestChargeNs() const { return _largestCharge; }
+    void resetLargestCharge() { _largestCharge = 0; }
 
     uint64_t ticks() override;
     void sleepSeconds(unsigned seconds) override;
@@ -38,4 +41,5 @@ private:
     uint64_t _now = 0;
     bool _paced = false;
     uint64_t _realMark = 0;  // real time at the end of the last clock operation
+    uint64_t _largestCharge = 0;
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+#include "gui/screen_pacer.h"
+
+// What the application needs of the platform beyond the drive.
+struct GuiPlatform {
+    // True while the C64 waits for the drive without a time-out (the drive holds a line
+    // between bytes); terminal output is allowed there at a bounded rate. Null: never.
+    std::function<bool()> busWaits;
+    // Run at the start of every turn (the simulator's control socket).
+    std::function<void()> idleWork;
+    ScreenPacer::Settings pacing;
+};
