@@ -17,7 +17,6 @@ public:
     TerminalView(finalcut::FWidget* parent, finalcut::FScrollbar* hbar, finalcut::FScrollbar* vbar);
 
     void write(const char* data, size_t length);
-    const TerminalRing& ring() const { return _ring; }
     finalcut::FScrollbar* hbar() { return _hbar; }
     finalcut::FScrollbar* vbar() { return _vbar; }
 

@@ -348,7 +348,6 @@ uint64_t GuiApplication::now() {
 }
 
 void GuiApplication::buildWindows() {
-    if (_listView) return;
     const int width = static_cast<int>(getDesktopWidth());
     const int height = static_cast<int>(getDesktopHeight());
     // The desktop of the classic layout: every row between the menu bar and the status line.
@@ -421,7 +420,6 @@ void GuiApplication::command(GuiCommand command, const char* name) {
     case cmNext:
     case cmPrev: cycleWindows(command == cmNext); break;
     case cmChangeDirectory: changeDirectory(name); break;
-    case cmMenu: break;
     }
 }
 

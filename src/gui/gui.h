@@ -28,10 +28,10 @@ class TerminalKeyboard;
 class TerminalStatusRow;
 
 // The application's commands. FINAL CUT has no command events; these numbers name what a
-// status-line key, the menu or a list view asks the application to do.
+// status-line key, the menu or a list view asks the application to do. Opening the menu bar
+// (F10) is FINAL CUT's own.
 enum GuiCommand : int {
     cmQuit = 1,
-    cmMenu = 3,
     cmClose = 4,
     cmZoom = 5,
     cmResize = 6,
@@ -45,7 +45,6 @@ enum GuiCommand : int {
 class TextLine : public finalcut::FWidget {
 public:
     explicit TextLine(finalcut::FWidget* parent);
-    const std::string& getText() const { return _text; }
     void setText(const std::string& text);
 
 private:
@@ -64,9 +63,6 @@ public:
     void refresh(int item);
     // Name of the focused entry; null when the list is empty.
     const char* getFocusedName() const;
-    int getRange() const { return _range; }
-    int getFocused() const { return _focused; }
-    int getTopItem() const { return _top; }
 
     // The list line of entry item: "%-5u %-16.16s %-5.5s" of blocks, name and type text, cut
     // to maxLen - 1 characters. maxLen must exceed 10 and the list must hold item.
@@ -174,10 +170,6 @@ public:
 
     TerminalStatusRow& statusRow() { return *_statusRow; }
     TerminalKeyboard& keyboard() { return *_keyboard; }
-    DirListView* listView() { return _listView; }
-    TextLine* header() { return _header; }
-    TextLine* footer() { return _footer; }
-    DebugTerminal* debugTerminal() { return _terminal; }
 
     // A log line or a status character arrived while the bus may be busy: at a safe point
     // and at a bounded rate the screen shows it now.

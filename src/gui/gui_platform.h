@@ -6,8 +6,9 @@
 
 // What the application needs of the platform beyond the drive.
 struct GuiPlatform {
-    // True while the C64 waits for the drive without a time-out (the drive holds a line
-    // between bytes); terminal output is allowed there at a bounded rate. Null: never.
+    // True while the C64 waits for the drive without a time-out in the middle of a transfer
+    // (the drive talks and holds CLOCK between bytes); terminal output is allowed there at a
+    // bounded rate. Null: never.
     std::function<bool()> busWaits;
     // Run at the start of every turn (the simulator's control socket).
     std::function<void()> idleWork;

@@ -15,11 +15,12 @@
 GuiPlatform Program::screenPlatform(std::function<void()> idleWork) {
     GuiPlatform platform;
     ParallelCable* c = cable.get();
-    // The C64 waits without a time-out while the drive holds DATA (it is a busy listener),
-    // or holds CLOCK as a talker between bytes, unless ATN calls the drive away.
+    // The drive talks and holds CLOCK between two bytes: the C64 waits for it without a
+    // time-out, and the drive goes on with the byte handshake afterwards. (Holding DATA as a
+    // listener is no such point: after a command's last byte the drive lets both lines go,
+    // which a C64 already in its next ATN takes for "ready for data".)
     platform.busWaits = [c] {
-        if (c->_ctrl & c->_dataMask) return true;
-        return (c->_ctrl & c->_clockMask) && c->getLines(c->_atnMask) == 0;
+        return (c->_ctrl & (c->_clockMask | c->_dataMask)) == c->_clockMask && c->getLines(c->_atnMask) == 0;
     };
     VirtualClock* paced = simulate ? static_cast<VirtualClock*>(clock.get()) : nullptr;
     platform.idleWork = [work = std::move(idleWork), paced] {

@@ -6,8 +6,9 @@
 // each ATN within a few hundred microseconds of the last command, and the drive must answer
 // every ATN within about 0.9 ms: a turn that draws in such a gap can make the C64 give up.
 // So terminal output waits until the bus has been quiet for a while, except at the points
-// where the C64 waits for the drive without a time-out (the drive holds a line between
-// bytes), where it may show progress at a bounded rate. Times are in nanoseconds.
+// where the C64 waits for the drive without a time-out in the middle of a transfer (the
+// drive talks and holds CLOCK between bytes), where it may show progress at a bounded rate.
+// Times are in nanoseconds.
 class ScreenPacer {
 public:
     struct Settings {
