@@ -36,19 +36,21 @@ namespace {
 
 constexpr size_t kLoadBytes = 2 * 254;
 
-// Times every poll() and the whole idle turn from one poll() to the next (a bus command
-// between two polls makes that gap no idle turn; it is left out).
+// Times every poll() in real time, and the whole idle turn from one poll() to the next in
+// the paced virtual time, which is the drive's own real time without the simulated C64's
+// work (a bus command between two polls makes that gap no idle turn; it is left out).
 class TimedUserInterface : public UserInterface {
 public:
-    explicit TimedUserInterface(GuiApplication& app) : UserInterface(app.drive), _app(app) {}
+    TimedUserInterface(GuiApplication& app, VirtualClock& clock) : UserInterface(app.drive), _app(app), _clock(clock) {}
 
     int poll() override {
-        int64_t start = nowNs();
-        if (_lastStart && !_commandSeen) turns.push_back(static_cast<double>(start - _lastStart) / 1000.0);
+        const uint64_t turnStart = _clock.now();
+        if (_lastStart && !_commandSeen) turns.push_back(static_cast<double>(turnStart - _lastStart) / 1000.0);
         _commandSeen = false;
+        const int64_t start = nowNs();
         int result = _app.poll();
         polls.push_back(static_cast<double>(nowNs() - start) / 1000.0);
-        _lastStart = start;
+        _lastStart = turnStart;
         return result;
     }
     // A bus command ran since the last poll.
@@ -58,7 +60,8 @@ public:
 
 private:
     GuiApplication& _app;
-    int64_t _lastStart = 0;
+    VirtualClock& _clock;
+    uint64_t _lastStart = 0;
     bool _commandSeen = false;
 };
 
@@ -74,8 +77,10 @@ public:
     void linesChanged(uint64_t now) override {
         const bool atn = _bus.lines() & kLineAtn;
         const bool driveData = _bus.outputs(0) & kLineData;
+        // The drive moves its lines only while it handles a command.
+        if (_bus.outputs(0) != _driveOutputs) _ui.commandSeen();
+        _driveOutputs = _bus.outputs(0);
         if (atn && !_atn) {
-            _ui.commandSeen();
             if (driveData) {
                 ++alreadyHeld;
             } else {
@@ -99,6 +104,7 @@ private:
     TimedUserInterface& _ui;
     bool _atn = false;
     bool _waiting = false;
+    uint8_t _driveOutputs = 0;
     uint64_t _since = 0;
 };
 
@@ -192,7 +198,7 @@ int main(int argc, char** argv) {
     };
     GuiApplication gui(program.drive.get(), program.screenPlatform(work));
     app = &gui;
-    TimedUserInterface timed(gui);
+    TimedUserInterface timed(gui, *clock);
     AtnProbe probe(*program.simBus, timed);
     clock->setPaced(true);
     const double cpuBefore = cpuSeconds();
@@ -203,6 +209,26 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuBefore;
     clock->setPaced(false);
     program.protocol.reset();
+
+    // The status row's cost into this terminal: one changed cell, and all 64, written out.
+    double oneUs = 0, rowUs = 0;
+    if (mode == "idle") {
+        constexpr int kWrites = 2000;
+        TerminalStatusRow& row = gui.statusRow();
+        int64_t t0 = nowNs();
+        for (int i = 0; i < kWrites; ++i) {
+            row.putCell(i % TerminalStatusRow::kCells, static_cast<uint8_t>('A' + i % 26));
+            row.flush(TerminalStatusRow::kCells);
+        }
+        int64_t t1 = nowNs();
+        for (int i = 0; i < kWrites; ++i) {
+            for (int cell = 0; cell < TerminalStatusRow::kCells; ++cell)
+                row.putCell(cell, static_cast<uint8_t>('a' + (i + cell) % 26));
+            row.flush(TerminalStatusRow::kCells);
+        }
+        oneUs = static_cast<double>(t1 - t0) / kWrites / 1000.0;
+        rowUs = static_cast<double>(nowNs() - t1) / kWrites / 1000.0;
+    }
 
     FILE* out = std::fopen(argv[3], "w");
     if (!out) return 1;
@@ -222,6 +248,11 @@ int main(int argc, char** argv) {
                      probe.alreadyHeld, late, worst / 900);
         std::fprintf(out, "  loads: %d, failed: %d%s\n", loads, failures, failureText.c_str());
     } else {
+        if (mode == "idle")
+            std::fprintf(out,
+                         "  status row into the terminal: %.1f us for one character, %.1f us for all 64 (%.2f us a "
+                         "character); against a 70 us half bit: ratio %.3f and %.3f\n",
+                         oneUs, rowUs, rowUs / TerminalStatusRow::kCells, oneUs / 70, rowUs / 70);
         std::fprintf(out, "  CPU: %.2f s in %.1f s = %.1f %% of one core (a spinning loop: 100 %%)\n", cpu, wall,
                      100 * cpu / wall);
     }

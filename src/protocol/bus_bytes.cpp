@@ -2,6 +2,7 @@
 // traces every step.
 
 #include "link/cable.h"
+#include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "platform/status_row.h"
 #include "protocol/protocol.h"
@@ -68,7 +69,10 @@ int Protocol::sendByte(uint8_t value, int eoi) {
     const uint8_t data = c._dataMask;
     _platform.interrupts.disable();
     showStatus(value);
-    c.delayUs(_timing.byteGapUs);
+    // The listener waits for CLOCK without a time-out here, so this pause may be a sleep:
+    // longer only costs speed, and a transfer then never spins for long, which real-time
+    // scheduling would punish with a stall of some 50 ms every second.
+    _platform.clock.idleWait(_timing.byteGapUs);
     bool listenerHolds = c.getLines(data) != 0;
     c.setLines(clock, 0);  // ready to send
     int handshake;

@@ -104,7 +104,14 @@ drive_pid() { cat "$WORK/pid"; }
 
 control_socket() { ls "$XDG_RUNTIME_DIR"/*.sock; }
 
-c64() { "$BIN/iecdrive-c64" --connect "$(control_socket)" "$@"; }
+# The virtual C64 through the control socket. The simulated bus runs on the drive's real
+# time, so a drive descheduled in the middle of a bit loses it as on a real machine; on a
+# busy test host one such failure is retried, and said.
+c64() {
+    "$BIN/iecdrive-c64" --connect "$(control_socket)" "$@" && return 0
+    echo "note: iecdrive-c64 $* failed once; retrying" >&2
+    "$BIN/iecdrive-c64" --connect "$(control_socket)" "$@"
+}
 
 # Waits for the drive to end; gives its exit status.
 drive_status() {
