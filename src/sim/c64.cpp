@@ -152,7 +152,7 @@ SimTask<void> C64Device::program(std::vector<Step> steps) {
             break;
         case Step::kPrint:
             // CHKOUT, then PRINT#'s bytes; CLRCH's UNLISTEN sends the last one with EOI.
-            co_await listen(s.device);
+            co_await address(static_cast<uint8_t>(0x20 | s.device));
             co_await second(static_cast<uint8_t>(0x60 | s.sa));
             if (_st & kStDeviceNotPresent) {
                 _report.outcome = Outcome::kDeviceNotPresent;
@@ -166,7 +166,7 @@ SimTask<void> C64Device::program(std::vector<Step> steps) {
             break;
         case Step::kInput: {
             // CHKIN, then CHRIN until the status shows the end; CLRCH sends UNTALK.
-            co_await talk(s.device);
+            co_await address(static_cast<uint8_t>(0x40 | s.device));
             co_await tksa(static_cast<uint8_t>(0x60 | s.sa));
             if (_st & kStDeviceNotPresent) {
                 _report.outcome = Outcome::kDeviceNotPresent;
@@ -191,7 +191,7 @@ SimTask<void> C64Device::program(std::vector<Step> steps) {
 }
 
 SimTask<bool> C64Device::doOpen(int device, int sa, const std::string& name) {
-    co_await listen(device);
+    co_await address(static_cast<uint8_t>(0x20 | device));
     co_await cpu(20);
     co_await second(static_cast<uint8_t>(0xf0 | sa));
     if (_st & kStDeviceNotPresent) {
@@ -207,7 +207,7 @@ SimTask<bool> C64Device::doOpen(int device, int sa, const std::string& name) {
 }
 
 SimTask<void> C64Device::doClose(int device, int sa) {
-    co_await listen(device);
+    co_await address(static_cast<uint8_t>(0x20 | device));
     co_await second(static_cast<uint8_t>(0xe0 | sa));
     co_await unlisten();
 }
@@ -219,7 +219,7 @@ SimTask<void> C64Device::doLoad(const Step& s) {
     }
     if (!co_await doOpen(s.device, s.sa, s.text)) co_return;
     co_await cpu(30);
-    co_await talk(s.device);
+    co_await address(static_cast<uint8_t>(0x40 | s.device));
     co_await tksa(static_cast<uint8_t>(0x60 | s.sa));
     uint8_t lo = co_await acptr();
     if (_st & kStReadTimeout) {
@@ -451,23 +451,21 @@ SimTask<void> C64Device::list1(uint8_t command) {
     co_await isoura();
 }
 
-SimTask<void> C64Device::listen(int device) {
+SimTask<void> C64Device::address(uint8_t command) {
     co_await cpu(6 + 2 + 12);
-    co_await list1(static_cast<uint8_t>(0x20 | device));
+    co_await list1(command);
     co_await cpu(6);
 }
 
-SimTask<void> C64Device::talk(int device) {
-    co_await cpu(6 + 2 + 12);
-    co_await list1(static_cast<uint8_t>(0x40 | device));
-    co_await cpu(6);
-}
-
-SimTask<void> C64Device::second(uint8_t sa) {
+SimTask<void> C64Device::secondary(uint8_t sa) {
     co_await cpu(6 + 3);
     _bsour = sa;
     co_await cpu(6);
     co_await isoura();
+}
+
+SimTask<void> C64Device::second(uint8_t sa) {
+    co_await secondary(sa);
     // Falls into SCATN: ATN released, CLOCK still held.
     co_await cpu(14);
     drive(kLineAtn, false);
@@ -475,10 +473,7 @@ SimTask<void> C64Device::second(uint8_t sa) {
 }
 
 SimTask<void> C64Device::tksa(uint8_t sa) {
-    co_await cpu(6 + 3);
-    _bsour = sa;
-    co_await cpu(6);
-    co_await isoura();
+    co_await secondary(sa);
     // The turnaround: listener now, waiting for the device to take CLOCK.
     co_await cpu(2);
     co_await lineCall(kLineData, true);

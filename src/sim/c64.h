@@ -115,8 +115,9 @@ private:
     SimTask<void> dladlh();
     SimTask<void> dlabye();
     SimTask<void> list1(uint8_t command);
-    SimTask<void> listen(int device);
-    SimTask<void> talk(int device);
+    // LISTEN (20h + device) or TALK (40h + device).
+    SimTask<void> address(uint8_t command);
+    SimTask<void> secondary(uint8_t sa);
     SimTask<void> second(uint8_t sa);
     SimTask<void> tksa(uint8_t sa);
     SimTask<void> unlisten();

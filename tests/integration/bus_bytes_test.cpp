@@ -136,33 +136,30 @@ TEST_F(BusBytes, ATalkerThatNeverSendsTimesOut) {
     EXPECT_GE(rig.now() - start, 1000000 * kUs);
 }
 
-TEST_F(BusBytes, SendingTheLastByteToAListenerHoldingData) {
-    becomeTalker();
-    ScriptedListener listener(rig.bus(), true);
-    EXPECT_EQ(protocol.sendByte(0xc3, 1), 1);
-    EXPECT_EQ(cable._abort, 0);
-    EXPECT_TRUE(listener.eoi);
-    EXPECT_EQ(listener.value, 0xc3);
-    EXPECT_EQ(rig.statusRow.written(), "\xC3" "e=2");
-}
-
-TEST_F(BusBytes, SendingAPlainByte) {
-    becomeTalker();
-    ScriptedListener listener(rig.bus(), true);
-    EXPECT_EQ(protocol.sendByte(0x01, 0), 0);
-    EXPECT_EQ(cable._abort, 0);
-    EXPECT_FALSE(listener.eoi);
-    EXPECT_EQ(listener.value, 0x01);
-    EXPECT_EQ(rig.statusRow.written(), "\x01");
-}
-
-TEST_F(BusBytes, AListenerNotHoldingDataStillGetsTheEndOfDataHandshake) {
-    becomeTalker();
-    ScriptedListener listener(rig.bus(), false);
-    EXPECT_EQ(protocol.sendByte(0x41, 0), 1);
-    EXPECT_TRUE(listener.eoi);
-    EXPECT_EQ(listener.value, 0x41);
-    EXPECT_EQ(rig.statusRow.written(), "A=1=2");
+TEST_F(BusBytes, Sending) {
+    const struct {
+        const char* what;
+        bool listenerHoldsData;
+        int eoi;
+        uint8_t value;
+        int result;
+        std::string status;
+    } cases[] = {
+        {"the last byte to a listener holding DATA", true, 1, 0xc3, 1, "\xC3" "e=2"},
+        {"a plain byte", true, 0, 0x01, 0, "\x01"},
+        // A listener not holding DATA still gets the end-of-data handshake.
+        {"to a listener not holding DATA", false, 0, 0x41, 1, "A=1=2"},
+    };
+    for (const auto& c : cases) {
+        becomeTalker();
+        rig.statusRow.clear();
+        ScriptedListener listener(rig.bus(), c.listenerHoldsData);
+        EXPECT_EQ(protocol.sendByte(c.value, c.eoi), c.result) << c.what;
+        EXPECT_EQ(cable._abort, 0) << c.what;
+        EXPECT_EQ(listener.eoi, c.result == 1) << c.what;
+        EXPECT_EQ(listener.value, c.value) << c.what;
+        EXPECT_EQ(rig.statusRow.written(), c.status) << c.what;
+    }
 }
 
 // Remembers where each status character went.

@@ -56,19 +56,22 @@ private:
     EnvOverride _tmpOverride;
 };
 
-TEST_F(BusFault, DriveStallsAnywhereInALoad) {
-    // Preempted for a moment, for longer than the C64 waits, and for longer than any of the
-    // drive's own waits, at moments spread over the whole LOAD.
-    for (uint64_t stall : {300 * kUs, 3 * kMs, 1500 * kMs}) {
-        for (uint64_t at : {1 * kMs, 4 * kMs, 150 * kMs, 900 * kMs, 1900 * kMs}) {
-            uint64_t start = rig.now();
-            rig.clock->stallWhen([this, start, at]() { return rig.now() >= start + at; }, stall);
-            rig.session->load("GAME");
-            expectServedAgain(("stall of " + std::to_string(stall / kUs) + " us at " + std::to_string(at / kUs) + " us")
-                                  .c_str());
-        }
+class BusFaultStall : public BusFault, public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(BusFaultStall, DriveStallsAnywhereInALoad) {
+    // Preempted at moments spread over the whole LOAD, for the stall given.
+    uint64_t stall = GetParam();
+    for (uint64_t at : {1 * kMs, 4 * kMs, 150 * kMs, 900 * kMs, 1900 * kMs}) {
+        uint64_t start = rig.now();
+        rig.clock->stallWhen([this, start, at]() { return rig.now() >= start + at; }, stall);
+        rig.session->load("GAME");
+        expectServedAgain(("stall of " + std::to_string(stall / kUs) + " us at " + std::to_string(at / kUs) + " us")
+                              .c_str());
     }
 }
+
+// A moment, longer than the C64 waits, and longer than any of the drive's own waits.
+INSTANTIATE_TEST_SUITE_P(Stalls, BusFaultStall, ::testing::Values(300 * kUs, 3 * kMs, 1500 * kMs));
 
 TEST_F(BusFault, DriveLateBetweenReadyForDataAndTheFirstBit) {
     // The drive stops right after the C64's ready-for-data, in the middle of the stream: the
