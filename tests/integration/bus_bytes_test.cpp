@@ -189,3 +189,48 @@ TEST(StatusRowCursor, The65thCharacterLandsWhereTheFirstDid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user interface and keyboard for the loop's two ways out.
+class ScriptedUser : public UserInterface, public Keyboard {
+public:
+    ScriptedUser(Drive* drive, int pollsLeft, bool escHeld) : UserInterface(drive), _polls(pollsLeft), _esc(escHeld) {}
+    int poll() override { return --_polls > 0 ? 1 : 0; }
+    bool escDown() override { return _esc; }
+    int polls() const { return _polls; }
+
+private:
+    int _polls;
+    bool _esc;
+};
+
+TEST(BusLoop, EscHeldEndsTheLoopRightAfterACommand) {
+    BusRig rig;
+    rig.enter("C:");
+    ScriptedUser user(rig.program.drive.get(), 1000000, true);
+    RecordingStatusRow row;
+    Protocol protocol(rig.program.cable.get(), &user, rig.program.drive.get(),
+                      ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row});
+    rig.c64().start(C64Device::loadProgram("$"));
+    protocol.run();
+    EXPECT_EQ(row.written(), "-> a(l\xF0" "Ao*$O");  // LISTEN 8 with its OPEN, and no more
+    EXPECT_EQ(rig.bus().outputs(0), 0);              // DATA and CLOCK released on the way out
+}
+
+TEST(BusLoop, TheUserEndingTheProgramEndsTheLoopInAnIdleTurn) {
+    BusRig rig;
+    rig.enter("C:");
+    ScriptedUser user(rig.program.drive.get(), 50, false);
+    RecordingStatusRow row;
+    Protocol protocol(rig.program.cable.get(), &user, rig.program.drive.get(),
+                      ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row});
+    uint64_t start = rig.now();
+    protocol.run();
+    EXPECT_EQ(user.polls(), 0);
+    EXPECT_EQ(row.written(), "-> ");
+    EXPECT_GE(rig.now() - start, 50 * 100 * kUs);  // each idle turn waits 100 us
+    EXPECT_EQ(rig.bus().outputs(0), 0);
+}
+
+}  // namespace
