@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -359,16 +360,17 @@ void GuiApplication::buildWindows() {
 
     // The debug terminal over the bottom rows, at full width; from here on the log shows in it.
     _terminal = new DebugTerminal(_desk, this);
-    _terminal->setGeometry(FPoint{1, deskTop + deskHeight - kTerminalRows},
-                           FSize{static_cast<std::size_t>(width), static_cast<std::size_t>(kTerminalRows)});
+    _terminal->setGeometry(FPoint{1, std::max(deskTop, deskTop + deskHeight - kTerminalRows)},
+                           FSize{static_cast<std::size_t>(std::max(width, 10)), static_cast<std::size_t>(kTerminalRows)});
     _logStream.rdbuf(_terminal);
     _logStream.clear();
     setLogStream(&_logStream);
 
     // The device window over the upper left part: half the width, above the terminal.
     _device = new DeviceWindow(_desk);
-    const int deviceWidth = width / 2;
-    const int deviceHeight = deskHeight - kTerminalRows;
+    // On a terminal too small for the layout the windows keep a least size and overlap.
+    const int deviceWidth = std::max(width / 2, 8);
+    const int deviceHeight = std::max(deskHeight - kTerminalRows, 6);
     _device->setGeometry(FPoint{1, deskTop},
                          FSize{static_cast<std::size_t>(deviceWidth), static_cast<std::size_t>(deviceHeight)});
     // The list: the window's inside less 2 on every side and one more column on the right,
