@@ -31,8 +31,9 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 
 // A mode 0 record: the sector stored whole.
 Bytes stored(int track, int sector, uint8_t fill) {
-    Bytes r = {static_cast<uint8_t>(track), static_cast<uint8_t>(sector)};
-    r.resize(2 + 256, fill);
+    Bytes r(2 + 256, fill);
+    r[0] = static_cast<uint8_t>(track);
+    r[1] = static_cast<uint8_t>(sector);
     return r;
 }
 
@@ -43,10 +44,9 @@ Bytes filled(int track, int sector, uint8_t value) {
 
 // A mode 2 record with the coded data given.
 Bytes coded(int track, int sector, uint8_t escape, const Bytes& data) {
-    Bytes r = {static_cast<uint8_t>(0x80 | track), static_cast<uint8_t>(sector), static_cast<uint8_t>(data.size()),
-               escape};
-    r.insert(r.end(), data.begin(), data.end());
-    return r;
+    return cat({{static_cast<uint8_t>(0x80 | track), static_cast<uint8_t>(sector), static_cast<uint8_t>(data.size()),
+                 escape},
+                data});
 }
 
 // Every sector of a track as mode 1 records, in the order given by step.
