@@ -36,13 +36,15 @@ public:
     // Lines asserted by anyone; by anyone but slot.
     uint8_t lines() const;
     uint8_t linesExcept(int slot) const;
-    // Runs every device's actions due up to and including t, in time order.
-    void runUntil(uint64_t t) {
+    // Runs every device's actions due up to and including t, in time order; false when
+    // none can be due, so that no device was asked.
+    bool runUntil(uint64_t t) {
         if (t < _nextDue) {
             if (t > _now) _now = t;
-            return;
+            return false;
         }
         runDue(t);
+        return true;
     }
     uint64_t now() const { return _now; }
     // A device whose next event time changed outside step() and linesChanged() (a test or

@@ -29,14 +29,19 @@ void VirtualClock::skipRealTime() {
 }
 
 void VirtualClock::advance(uint64_t ns) {
-    if (_paced) {
-        const uint64_t charge = realNs() - _realMark;
-        if (charge > _largestCharge) _largestCharge = charge;
-        ns += charge;
+    if (!_paced) {
+        _now += ns;
+        if (_bus) _bus->runUntil(_now);
+        return;
     }
-    _now += ns;
-    if (_bus) _bus->runUntil(_now);
-    if (_paced) _realMark = realNs();
+    const uint64_t start = realNs();
+    const uint64_t charge = start - _realMark;
+    if (charge > _largestCharge) _largestCharge = charge;
+    _now += ns + charge;
+    // The devices' work is not the drive's; with none due there is nothing to leave out,
+    // and the clock is read once per operation.
+    const bool devicesRan = _bus && _bus->runUntil(_now);
+    _realMark = devicesRan ? realNs() : start;
 }
 
 uint64_t VirtualClock::ticks() {
