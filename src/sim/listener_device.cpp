@@ -26,12 +26,7 @@ SimTask<int> SimListenerDevice::receive(bool& eoi) {
         setOutputs(0);
         co_await until(kLineClock, kLineClock);
     }
-    int value = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        co_await until(kLineClock, 0);
-        if (!(lines() & kLineData)) value |= 1 << bit;
-        co_await until(kLineClock, kLineClock);
-    }
+    int value = co_await listenBits();
     setOutputs(kLineData);  // byte accepted
     co_return value;
 }

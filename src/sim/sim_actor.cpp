@@ -65,3 +65,13 @@ void SimActor::restart(SimTask<void> task) {
 }
 
 void SimActor::setOutputs(uint8_t asserted) { _bus.setOutputs(_slot, asserted, _now); }
+
+SimTask<int> SimActor::listenBits() {
+    int value = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        co_await until(kLineClock, 0);
+        if (!(lines() & kLineData)) value |= 1 << bit;
+        co_await until(kLineClock, kLineClock);
+    }
+    co_return value;
+}

@@ -42,6 +42,10 @@ protected:
     Delay after(uint64_t ns) { return Delay{this, ns}; }
     Until until(uint8_t mask, uint8_t want, uint64_t timeoutNs = kForever) { return Until{this, mask, want, timeoutNs}; }
 
+    // A listener's eight bits of a byte, each read while CLOCK is released (DATA released is
+    // a 1); ends with CLOCK held after the last bit.
+    SimTask<int> listenBits();
+
     // Drops whatever runs and starts task at the present time (once the running coroutine,
     // if any, has suspended).
     void restart(SimTask<void> task);

@@ -74,12 +74,7 @@ private:
             setOutputs(0);
             co_await until(kLineClock, kLineClock);
         }
-        int v = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-            co_await until(kLineClock, 0);
-            if (!(lines() & kLineData)) v |= 1 << bit;
-            co_await until(kLineClock, kLineClock);
-        }
+        int v = co_await listenBits();
         setOutputs(kLineData);
         value = v;
     }
