@@ -68,6 +68,17 @@ void BusObserverDevice::byteDone() {
     _state = State::kWaitReady;
 }
 
+void BusObserverDevice::readyForData(uint64_t now) {
+    _state = State::kReadyForData;
+    _readyForDataNs = now;
+}
+
+void BusObserverDevice::startBits() {
+    _state = State::kBits;
+    _bits = 0;
+    _value = 0;
+}
+
 void BusObserverDevice::linesChanged(uint64_t now) {
     uint8_t before = _lines;
     _lines = _bus.lines();
@@ -83,36 +94,26 @@ void BusObserverDevice::linesChanged(uint64_t now) {
         if (clockChanged && !clock) {
             _state = State::kReady;
             _eoi = false;
-            if (!data) {
-                _state = State::kReadyForData;
-                _readyForDataNs = now;
-            }
+            if (!data) readyForData(now);
         }
         break;
     case State::kReady:
         if (clockChanged && clock) {
             _state = State::kWaitReady;  // the turnaround, not a byte
         } else if (dataChanged && !data) {
-            _state = State::kReadyForData;
-            _readyForDataNs = now;
+            readyForData(now);
         }
         break;
     case State::kReadyForData:
         if (clockChanged && clock) {
-            _state = State::kBits;
-            _bits = 0;
-            _value = 0;
+            startBits();
         } else if (dataChanged && data && now - _readyForDataNs >= kEoiNs) {
             _eoi = true;
             _state = State::kEoiAnswer;
         }
         break;
     case State::kEoiAnswer:
-        if (clockChanged && clock) {
-            _state = State::kBits;
-            _bits = 0;
-            _value = 0;
-        }
+        if (clockChanged && clock) startBits();
         break;
     case State::kBits:
         if (clockChanged && !clock) {

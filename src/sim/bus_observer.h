@@ -26,6 +26,8 @@ public:
 
 private:
     enum class State { kWaitReady, kReady, kReadyForData, kEoiAnswer, kBits };
+    void readyForData(uint64_t now);
+    void startBits();
     void byteDone();
     void flushData();
 
