@@ -93,6 +93,14 @@ int field(Reader& r, const char* name, size_t limit, std::string& payload) {
     return r.take(static_cast<size_t>(n), payload);
 }
 
+// The first line, which names the kind of message and its version.
+int magicLine(Reader& r, const char* magic) {
+    std::vector<std::string> words;
+    int got = r.line(words);
+    if (got <= 0) return got;
+    return words.size() == 2 && words[0] + " " + words[1] == magic ? 1 : -1;
+}
+
 }  // namespace
 
 std::string util_encodeRequest(const ControlRequest& request) {
@@ -110,10 +118,9 @@ std::string util_encodeRequest(const ControlRequest& request) {
 
 int util_decodeRequest(const std::string& bytes, ControlRequest& request, size_t& used) {
     Reader r(bytes);
-    std::vector<std::string> words;
-    int got = r.line(words);
+    int got = magicLine(r, kRequestMagic);
     if (got <= 0) return got;
-    if (words.size() != 2 || words[0] + " " + words[1] != kRequestMagic) return -1;
+    std::vector<std::string> words;
     request.steps.clear();
     for (;;) {
         got = r.line(words);
@@ -154,10 +161,9 @@ std::string util_encodeResponse(const ControlResponse& response) {
 
 int util_decodeResponse(const std::string& bytes, ControlResponse& response, size_t& used) {
     Reader r(bytes);
-    std::vector<std::string> words;
-    int got = r.line(words);
+    int got = magicLine(r, kResponseMagic);
     if (got <= 0) return got;
-    if (words.size() != 2 || words[0] + " " + words[1] != kResponseMagic) return -1;
+    std::vector<std::string> words;
     got = r.line(words);
     if (got <= 0) return got;
     C64Device::Report& report = response.report;
