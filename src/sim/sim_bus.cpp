@@ -20,8 +20,10 @@ void SimBus::detach(SimDevice* device) {
 }
 
 void SimBus::setOutputs(int slot, uint8_t asserted, uint64_t now) {
+    uint8_t& outputs = _outputs[static_cast<size_t>(slot)];
+    if (outputs == asserted) return;  // the PC side rewrites its control register whole
     uint8_t before = lines();
-    _outputs[static_cast<size_t>(slot)] = asserted;
+    outputs = asserted;
     if (lines() == before) return;
     _nextDue = 0;
     for (SimDevice* d : _devices)
