@@ -14,6 +14,7 @@
 #include "fs/drive.h"
 #include "fs/fs_fact.h"
 #include "fs_support.h"
+#include "memory_console.h"
 #include "platform/dos_host.h"
 #include "test_support.h"
 
@@ -28,7 +29,7 @@ protected:
 
     void start() {
         host.map('C', outer / "root");
-        factory = std::make_unique<FileSystemFactory>(host, console.stream());
+        factory = std::make_unique<FileSystemFactory>(host, console.file());
         drive = std::make_unique<Drive>(factory.get(), 8);
         ASSERT_EQ(drive->chdir("C:"), 0);
     }
@@ -45,7 +46,7 @@ protected:
 
     LogCapture quiet;
     TempDir outer;
-    ConsoleCapture console;
+    MemoryConsole console;
     DosHost host;
     std::unique_ptr<FileSystemFactory> factory;
     std::unique_ptr<Drive> drive;

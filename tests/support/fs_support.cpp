@@ -3,22 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <stdexcept>
-
-ConsoleCapture::ConsoleCapture() : _f(open_memstream(&_buffer, &_size)) {
-    if (!_f) throw std::runtime_error("open_memstream failed");
-}
-
-ConsoleCapture::~ConsoleCapture() {
-    std::fclose(_f);
-    std::free(_buffer);
-}
-
-std::string ConsoleCapture::text() {
-    std::fflush(_f);
-    return std::string(_buffer, _size);
-}
 
 void makeSparseFile(const std::string& path, long long size) {
     if (truncate(path.c_str(), 0) != 0) {

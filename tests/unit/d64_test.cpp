@@ -6,9 +6,9 @@
 #include "fs/d64_dir.h"
 #include "fs/drive.h"
 #include "fs/fs_fact.h"
-#include "platform/dos_host.h"
-#include "fs_support.h"
 #include "image_support.h"
+#include "memory_console.h"
+#include "platform/dos_host.h"
 #include "test_support.h"
 
 namespace {
@@ -252,8 +252,8 @@ TEST(D64, EnteredThroughTheDriveAfterEveryOtherKindRefused) {
     ASSERT_EQ(run("gzip -c " + root / "game.d64" + " > " + root / "packed.gz"), 0);
     DosHost host;
     host.map('C', root.path());
-    ConsoleCapture console;
-    FileSystemFactory factory(host, console.stream());
+    MemoryConsole console;
+    FileSystemFactory factory(host, console.file());
     Drive drive(&factory, 8);
     ASSERT_EQ(drive.chdir("C:"), 0);
     for (const char* name : {"GAME.D64", "PACKED.GZ"}) {

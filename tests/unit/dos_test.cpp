@@ -10,6 +10,7 @@
 #include <set>
 
 #include "fs_support.h"
+#include "memory_console.h"
 #include "platform/dos_host.h"
 #include "test_support.h"
 
@@ -183,8 +184,8 @@ std::string survey(const std::string& letters, int* count = nullptr) {
     TempDir dir;
     DosHost host;
     for (char c : letters) host.map(c, dir.path());
-    ConsoleCapture console;
-    FileSystemDEV dev(host, console.stream());
+    MemoryConsole console;
+    FileSystemDEV dev(host, console.file());
     if (count) *count = dev.getDirList()->getCount();
     return console.text();
 }
@@ -213,8 +214,8 @@ TEST(FileSystemDEV, DriveListEntries) {
     host.map('C', dir.path());
     host.map('D', dir.path());
     host.map('E', "/nonexistent-iecdrive");
-    ConsoleCapture console;
-    FileSystemDEV dev(host, console.stream());
+    MemoryConsole console;
+    FileSystemDEV dev(host, console.file());
     EXPECT_STREQ(dev.getTitle(), "DEV");
     EXPECT_EQ(dev.getFile(), nullptr);
     DirList* list = dev.getDirList();

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "fs/fs_fact.h"
-#include "fs_support.h"
+#include "memory_console.h"
 #include "platform/dos_host.h"
 #include "test_support.h"
 
@@ -24,7 +24,7 @@ protected:
         host.map('A', _other.path());
         host.map('C', _c.path());
         host.map('D', _other.path());
-        factory = std::make_unique<FileSystemFactory>(host, console.stream());
+        factory = std::make_unique<FileSystemFactory>(host, console.file());
         drive = std::make_unique<Drive>(factory.get(), 8);
     }
 
@@ -37,7 +37,7 @@ protected:
     }
 
     LogCapture log;
-    ConsoleCapture console;
+    MemoryConsole console;
     DosHost host;
     std::unique_ptr<FileSystemFactory> factory;
     std::unique_ptr<Drive> drive;

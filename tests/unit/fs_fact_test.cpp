@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "fs/drive.h"
-#include "fs_support.h"
+#include "memory_console.h"
 #include "platform/dos_host.h"
 #include "test_support.h"
 
@@ -28,8 +28,8 @@ TEST(FileSystemFactory, EveryCheckFindsTheFileAtItsStart) {
     writeFile(root / "data", std::string("xyz-rest"));
     DosHost host;
     host.map('C', root.path());
-    ConsoleCapture console;
-    FileSystemFactory factory(host, console.stream());
+    MemoryConsole console;
+    FileSystemFactory factory(host, console.file());
     factory.add(readsAhead);
     factory.add(looksAtStart);
     Drive drive(&factory, 8);
@@ -44,8 +44,8 @@ TEST(FileSystemFactory, RootIsANewSurvey) {
     TempDir root;
     DosHost host;
     host.map('C', root.path());
-    ConsoleCapture console;
-    FileSystemFactory factory(host, console.stream());
+    MemoryConsole console;
+    FileSystemFactory factory(host, console.file());
     std::unique_ptr<FileSystem> first(factory.create(nullptr, nullptr, nullptr));
     host.map('E', root.path());
     std::unique_ptr<FileSystem> second(factory.create(nullptr, nullptr, nullptr));

@@ -13,7 +13,7 @@
 #include "fs/file.h"
 #include "fs/fs_fact.h"
 #include "fs/zipc.h"
-#include "fs_support.h"
+#include "memory_console.h"
 #include "image_support.h"
 #include "platform/dos_host.h"
 #include "test_support.h"
@@ -395,10 +395,10 @@ TEST(FileSystemZIPC, EnteredThroughTheDrive) {
     ServedSet set;
     ASSERT_EQ(run("cd '" + set.dir.path() + "' && gzip -9 '2!game' '4!game' && mv '2!game.gz' '2!game' && mv '4!game.gz' '4!GAME'"), 0);
     LogCapture log;
-    ConsoleCapture console;
+    MemoryConsole console;
     DosHost host;
     host.map('C', set.dir.path());
-    FileSystemFactory factory(host, console.stream());
+    FileSystemFactory factory(host, console.file());
     Drive drive(&factory, 8);
     ASSERT_EQ(drive.chdir("C:"), 0);
     ASSERT_GE(drive.chdir("2!GAME"), 0);
