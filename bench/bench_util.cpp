@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "fs/file.h"
+#include "misc/log.h"
 #include "misc/util.h"
 
 Percentiles percentiles(std::vector<double>& samples) {
@@ -12,6 +14,22 @@ Percentiles percentiles(std::vector<double>& samples) {
     std::sort(samples.begin(), samples.end());
     auto at = [&samples](double q) { return samples[static_cast<size_t>(q * static_cast<double>(samples.size() - 1))]; };
     return {at(0.50), at(0.99), samples.back()};
+}
+
+BenchScratch::BenchScratch() : _dir(util_tempdir()) { setLogStream(&_quiet); }
+
+BenchScratch::~BenchScratch() {
+    setLogStream(nullptr);
+    if (_dir.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(_dir, ignored);
+}
+
+bool writeBenchFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) written = false;
+    return written;
 }
 
 std::vector<std::string> makeBenchDisk(const std::string& image, const std::vector<size_t>& sizes) {
@@ -22,10 +40,7 @@ std::vector<std::string> makeBenchDisk(const std::string& image, const std::vect
         std::string data(sizes[i], '\0');
         for (char& c : data) c = static_cast<char>(random());
         std::string path = image + ".f" + std::to_string(i);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        bool written = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
-        if (f) std::fclose(f);
-        if (!written) return {};
+        if (!writeBenchFile(path, data)) return {};
         contents.push_back(data);
         cc1541.insert(cc1541.end(), {"-f", "file" + std::to_string(i), "-w", path});
     }

@@ -2,8 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "fs/dir_list.h"
+#include "fs/file.h"
+#include "fs/file_system.h"
 
 // Helpers shared by the benchmark programs.
 
@@ -32,7 +38,25 @@ Percentiles timeMs(Run run, int runs) {
     return percentiles(ms);
 }
 
-class File;
+// What every benchmark runs in: the drive's log swallowed (it is not what is measured) and a
+// fresh temporary directory, removed with everything in it at the end.
+class BenchScratch {
+public:
+    BenchScratch();
+    ~BenchScratch();
+    BenchScratch(const BenchScratch&) = delete;
+    BenchScratch& operator=(const BenchScratch&) = delete;
+    // Empty when no directory could be made.
+    const std::string& dir() const { return _dir; }
+    std::string operator/(const std::string& name) const { return _dir + "/" + name; }
+
+private:
+    std::ostream _quiet{nullptr};  // a stream without a buffer swallows what is written
+    std::string _dir;
+};
+
+// Writes bytes to path; false when that failed.
+bool writeBenchFile(const std::string& path, const std::string& bytes);
 
 // Makes image, a 1541 disk image written by cc1541 with one file of each of the sizes, filled
 // with reproducible bytes; gives the files' bytes in that order, or nothing when cc1541 failed.
@@ -40,3 +64,24 @@ std::vector<std::string> makeBenchDisk(const std::string& image, const std::vect
 
 // Every byte of file, read one at a time as the drive sends them.
 std::string readAllBytes(File* file);
+
+// Enters name in dir with Kind's check and loads the largest entry; false when anything fails
+// or the bytes are not expected. enterMs, when given, gains the time the check took.
+template <typename Kind>
+bool enterAndLoadLargest(const std::string& dir, const char* name, const std::string& expected,
+                         double* enterMs = nullptr) {
+    int64_t start = nowNs();
+    File* file = new File(nullptr, dir.c_str(), name, File::kRead);
+    std::unique_ptr<FileSystem> fs(Kind::check(file));
+    if (!fs) {
+        delete file;
+        return false;
+    }
+    if (enterMs) *enterMs += static_cast<double>(nowNs() - start) / 1e6;
+    DirList* list = fs->getDirList();
+    DirEntry* big = list->first();
+    for (DirEntry* e = big; e; e = list->next(e))
+        if (e->getBlocks() > big->getBlocks()) big = e;
+    std::unique_ptr<File> loaded(big ? fs->openFile("", big) : nullptr);
+    return loaded && readAllBytes(loaded.get()) == expected;
+}

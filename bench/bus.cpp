@@ -1,19 +1,14 @@
 // The drive on the simulated bus: the rate of a 20 KB LOAD in virtual time against the most
 // that the drive's own delays allow, and what one status character costs on the real clock.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "bench_util.h"
 #include "fs/drive.h"
 #include "gui/terminal_io.h"
-#include "misc/log.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_interrupts.h"
 #include "program.h"
@@ -79,25 +74,20 @@ double nsPerCharacter(Put put) {
 }  // namespace
 
 int main() {
-    std::ostringstream log;  // the drive's log is not what is measured
-    setLogStream(&log);
     // The file the C64 loads: 20 KB in a directory of its own.
-    char pattern[] = "/tmp/iecbenchXXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    std::string dir = pattern;
+    BenchScratch scratch;
+    if (scratch.dir().empty()) return 1;
+    const std::string& dir = scratch.dir();
     {
         std::string bytes(kLoadBytes, '\0');
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
-        FILE* f = std::fopen((dir + "/game").c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return 1;
-        std::fclose(f);
+        if (!writeBenchFile(dir + "/game", bytes)) return 1;
     }
     ProtocolTiming mended;
     reportLoad("20 KB LOAD, PAL C64 with its screen on", dir, C64TimingModel::kBadlineStall, mended);
     ProtocolTiming asWritten;
     asWritten.firstBitSetupUs = asWritten.halfBitUs;
     reportLoad("20 KB LOAD, 70 us before bit 0, screen off", dir, 0, asWritten);
-    std::filesystem::remove_all(dir);
 
     // One status character through the drive's own routine, on the real clock, into the
     // terminal's status row (which writes at a safe point) and written out at once.

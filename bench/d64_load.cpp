@@ -3,20 +3,14 @@
 // against the tool chain of the field doing the same on the PC: gzip -dc, then cbmconvert
 // extracting the disk's files.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
 #include "fs/d64.h"
-#include "fs/file.h"
-#include "misc/log.h"
 #include "misc/util.h"
 
 namespace {
@@ -27,13 +21,9 @@ const std::vector<size_t> kSizes = {1000, 5000, 12000, 40000, 200, 3000};  // 40
 }  // namespace
 
 int main() {
-    std::ostream quiet(nullptr);  // a stream without a buffer swallows the log
-    setLogStream(&quiet);
-
-    char dirTemplate[] = "/tmp/iecbenchXXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 1;
-    const std::string base = std::string(dir) + "/";
+    BenchScratch scratch;
+    if (scratch.dir().empty()) return 1;
+    const std::string base = scratch.dir() + "/";
     std::vector<std::string> files = makeBenchDisk(base + "game.d64", kSizes);
     if (files.empty()) return 1;
     const std::string& largest = files[3];
@@ -41,23 +31,8 @@ int main() {
 
     bool right = true;
     double enterMs = 0;
-    Percentiles ours = timeMs([&] {
-        int64_t start = nowNs();
-        File* image = new File(nullptr, base.c_str(), "game.d64.gz", File::kRead);
-        std::unique_ptr<FileSystem> fs(FileSystemD64::check(image));
-        if (!fs) {
-            delete image;
-            right = false;
-            return;
-        }
-        enterMs += static_cast<double>(nowNs() - start) / 1e6;
-        DirList* list = fs->getDirList();
-        DirEntry* big = list->first();
-        for (DirEntry* e = big; e; e = list->next(e))
-            if (e->getBlocks() > big->getBlocks()) big = e;
-        std::unique_ptr<File> loaded(fs->openFile("", big));
-        right = right && loaded && readAllBytes(loaded.get()) == largest;
-    }, kRuns);
+    Percentiles ours = timeMs(
+        [&] { right = enterAndLoadLargest<FileSystemD64>(base, "game.d64.gz", largest, &enterMs) && right; }, kRuns);
 
     const std::string extractDir = base + "out";
     mkdir(extractDir.c_str(), 0700);
@@ -74,7 +49,5 @@ int main() {
     std::printf("peer:  gzip -dc + cbmconvert -d, %d runs: p50 %.3f ms  p99 %.3f ms\n", kRuns, peer.p50, peer.p99);
     std::printf("ratio peer / drive (p50): %.1fx\n", peer.p50 / ours.p50);
 
-    std::filesystem::remove_all(dir);
-    setLogStream(nullptr);
     return right ? 0 : 1;
 }

@@ -8,25 +8,18 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
 #include "fs/drive.h"
 #include "fs/fs_fact.h"
-#include "misc/log.h"
 #include "platform/dos_host.h"
 
 namespace {
 
 constexpr int kFiles = 10000;
 constexpr int kRuns = 50;
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
 
 long peakRssKb() {
     rusage usage{};
@@ -55,25 +48,18 @@ int bareListing(const std::string& dir) {
 }  // namespace
 
 int main() {
-    NullBuffer nothing;
-    std::ostream quiet(&nothing);
-    setLogStream(&quiet);
-
-    char rootTemplate[] = "/tmp/iecbenchXXXXXX";
-    const char* root = mkdtemp(rootTemplate);
-    if (!root) return 1;
-    std::string dir = std::string(root) + "/many";
+    BenchScratch scratch;
+    if (scratch.dir().empty()) return 1;
+    std::string dir = scratch / "many";
     std::filesystem::create_directory(dir);
     for (int i = 0; i < kFiles; ++i) {
-        std::string name = dir + "/game" + std::to_string(i) + ".prg";
-        FILE* f = std::fopen(name.c_str(), "wb");
-        if (!f) return 1;
-        std::fprintf(f, "%05d", i);
-        std::fclose(f);
+        char bytes[8];
+        std::snprintf(bytes, sizeof bytes, "%05d", i);
+        if (!writeBenchFile(dir + "/game" + std::to_string(i) + ".prg", bytes)) return 1;
     }
 
     DosHost host;
-    host.map('C', root);
+    host.map('C', scratch.dir());
     FILE* console = std::fopen("/dev/null", "w");  // only the survey writes to it
     FileSystemFactory factory(host, console);
     Drive drive(&factory, 8);
@@ -114,6 +100,5 @@ int main() {
                 load.p50, load.max);
 
     std::fclose(console);
-    std::filesystem::remove_all(root);
     return right ? 0 : 1;
 }

@@ -1,18 +1,13 @@
 // Opening a gzip'd disk image: the file layer's in-process zlib unpack against spawning
 // gzip -dc on the same file.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ostream>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "bench_util.h"
 #include "fs/file.h"
-#include "misc/log.h"
 #include "misc/util.h"
 
 namespace {
@@ -21,23 +16,18 @@ constexpr size_t kImageSize = 174848;  // a 35-track disk image
 constexpr int kRuns = 200;
 
 // Roughly like a used disk: some sectors of noise, some of text-like bytes, the rest empty.
-std::vector<unsigned char> diskImage() {
-    std::vector<unsigned char> image(kImageSize, 0);
+std::string diskImage() {
+    std::string image(kImageSize, '\0');
     std::mt19937 random(1541);
     for (size_t sector = 0; sector < kImageSize / 256; ++sector) {
-        unsigned char* s = &image[sector * 256];
+        char* s = &image[sector * 256];
         if (sector % 3 == 0)
-            for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(random());
+            for (int i = 0; i < 256; ++i) s[i] = static_cast<char>(random());
         else if (sector % 3 == 1)
-            for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(' ' + random() % 40);
+            for (int i = 0; i < 256; ++i) s[i] = static_cast<char>(' ' + random() % 40);
     }
     return image;
 }
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
 
 template <typename Run>
 double medianMs(Run run) {
@@ -47,25 +37,17 @@ double medianMs(Run run) {
 }  // namespace
 
 int main() {
-    NullBuffer nothing;
-    std::ostream quiet(&nothing);
-    setLogStream(&quiet);
-
-    char dirTemplate[] = "/tmp/iecbenchXXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 1;
-    std::string image = std::string(dir) + "/image.d64";
+    BenchScratch scratch;
+    if (scratch.dir().empty()) return 1;
+    std::string image = scratch / "image.d64";
     std::string packed = image + ".gz";
-    std::string unpacked = std::string(dir) + "/unpacked";
-    std::vector<unsigned char> bytes = diskImage();
-    FILE* f = std::fopen(image.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return 1;
-    std::fclose(f);
+    std::string unpacked = scratch / "unpacked";
+    if (!writeBenchFile(image, diskImage())) return 1;
     if (util_system({"gzip", "-9", "-n", "-k", image}, "/dev/null", true) != 0) return 1;
 
     bool sizesRight = true;
     double zlibMs = medianMs([&] {
-        File file(nullptr, (std::string(dir) + "/").c_str(), "image.d64.gz", File::kRead);
+        File file(nullptr, (scratch.dir() + "/").c_str(), "image.d64.gz", File::kRead);
         sizesRight = sizesRight && file.getSize() == static_cast<int32_t>(kImageSize);
     });
     double gzipMs = medianMs([&] { util_system({"gzip", "-dc", packed}, unpacked.c_str(), true); });
@@ -78,10 +60,5 @@ int main() {
     std::printf("gzip -dc to a file, median of %d: %.3f ms\n", kRuns, gzipMs);
     std::printf("ratio gzip -dc / zlib: %.1fx\n", gzipMs / zlibMs);
 
-    unlink(unpacked.c_str());
-    unlink(packed.c_str());
-    unlink(image.c_str());
-    rmdir(dir);
-    setLogStream(nullptr);
     return sizesRight ? 0 : 1;
 }

@@ -1,10 +1,8 @@
 // A ZIP archive of 1,000 members: entering it (the listing) and loading members through
 // libarchive in-process, against spawning unzip -l and unzip -p for the same work.
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,7 +10,6 @@
 #include "bench_util.h"
 #include "fs/archive.h"
 #include "fs/file.h"
-#include "misc/log.h"
 #include "misc/util.h"
 
 namespace {
@@ -20,11 +17,6 @@ namespace {
 constexpr int kMembers = 1000;
 constexpr int kListRuns = 50;
 constexpr int kLoadRuns = 200;
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
 
 std::string memberName(int i) {
     char name[16];
@@ -42,25 +34,18 @@ std::string readAll(File* f) {
 }  // namespace
 
 int main() {
-    NullBuffer nothing;
-    std::ostream quiet(&nothing);
-    setLogStream(&quiet);
-
-    std::string dir = util_tempdir();
-    if (dir.empty()) return 1;
-    std::string members = dir + "/members";
-    std::string zip = dir + "/games.zip";
-    std::string out = dir + "/out";
+    BenchScratch scratch;
+    if (scratch.dir().empty()) return 1;
+    std::string members = scratch / "members";
+    std::string zip = scratch / "games.zip";
+    std::string out = scratch / "out";
     std::filesystem::create_directory(members);
     // C64 programs: a few hundred bytes to some tens of blocks, text-like enough to deflate.
     std::mt19937 random(64);
     for (int i = 0; i < kMembers; ++i) {
         std::string bytes(200 + random() % 12000, '\0');
         for (char& c : bytes) c = static_cast<char>(random() % 4 ? ' ' + random() % 64 : random());
-        FILE* f = std::fopen((members + "/" + memberName(i)).c_str(), "wb");
-        if (!f) return 1;
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        if (!writeBenchFile(members + "/" + memberName(i), bytes)) return 1;
     }
     if (util_system({"zip", "-q", "-r", "-j", zip, members}, "/dev/null", true) != 0) return 1;
 
@@ -119,8 +104,5 @@ int main() {
     std::printf("loading one member, median of %d: libarchive %.3f ms, unzip -p %.3f ms, ratio %.1fx%s\n", kLoadRuns,
                 loadMs, unzipLoadMs, unzipLoadMs / loadMs, right ? "" : " (WRONG BYTES)");
 
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    setLogStream(nullptr);
     return right ? 0 : 1;
 }

@@ -7,17 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
 #include "fs/d64.h"
-#include "fs/file.h"
 #include "fs/zipc.h"
-#include "misc/log.h"
 #include "misc/util.h"
 
 namespace {
@@ -26,34 +21,12 @@ constexpr int kRuns = 100;
 // A disk filled on every track the set spreads over; 60000 bytes make 237 blocks.
 const std::vector<size_t> kSizes = {60000, 40000, 30000, 12000, 3000, 200};
 
-// Enters the file with check and loads the largest entry; false when anything fails or
-// the bytes are not largest.
-template <typename Kind>
-bool enterAndLoad(const std::string& dir, const char* name, const std::string& largest) {
-    File* file = new File(nullptr, dir.c_str(), name, File::kRead);
-    std::unique_ptr<FileSystem> fs(Kind::check(file));
-    if (!fs) {
-        delete file;
-        return false;
-    }
-    DirList* list = fs->getDirList();
-    DirEntry* big = list->first();
-    for (DirEntry* e = big; e; e = list->next(e))
-        if (e->getBlocks() > big->getBlocks()) big = e;
-    std::unique_ptr<File> loaded(big ? fs->openFile("", big) : nullptr);
-    return loaded && readAllBytes(loaded.get()) == largest;
-}
-
 }  // namespace
 
 int main() {
-    std::ostream quiet(nullptr);  // a stream without a buffer swallows the log
-    setLogStream(&quiet);
-
-    char dirTemplate[] = "/tmp/iecbenchXXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 1;
-    const std::string base = std::string(dir) + "/";
+    BenchScratch scratch;
+    if (scratch.dir().empty()) return 1;
+    const std::string base = scratch.dir() + "/";
     std::vector<std::string> files = makeBenchDisk(base + "game.d64", kSizes);
     if (files.empty()) return 1;
     const std::string& largest = files[0];
@@ -61,8 +34,10 @@ int main() {
     if (std::system(pack.c_str()) != 0) return 1;
 
     bool right = true;
-    Percentiles ours = timeMs([&] { right = enterAndLoad<FileSystemZIPC>(base, "1!game", largest) && right; }, kRuns);
-    Percentiles plain = timeMs([&] { right = enterAndLoad<FileSystemD64>(base, "game.d64", largest) && right; }, kRuns);
+    Percentiles ours =
+        timeMs([&] { right = enterAndLoadLargest<FileSystemZIPC>(base, "1!game", largest) && right; }, kRuns);
+    Percentiles plain =
+        timeMs([&] { right = enterAndLoadLargest<FileSystemD64>(base, "game.d64", largest) && right; }, kRuns);
 
     const std::string extractDir = base + "out";
     mkdir(extractDir.c_str(), 0700);
@@ -81,7 +56,5 @@ int main() {
     std::printf("ratio peer / drive (p50): %.1fx; set / plain D64 (p50): %.1fx\n", peer.p50 / ours.p50,
                 ours.p50 / plain.p50);
 
-    std::filesystem::remove_all(dir);
-    setLogStream(nullptr);
     return right ? 0 : 1;
 }
