@@ -14,12 +14,27 @@
 
 namespace {
 
+// The port survey of a board with one SPP port at 378h, the BIOS's LPT1.
+const char* const kPortReport =
+    "checking ports...\n"
+    "\t3bch: N/A\n"
+    "\t378h: SPP (LPT1)\n"
+    "\t278h: N/A\n"
+    "\t268h: N/A\n"
+    "\t27ch: N/A\n"
+    "\t26ch: N/A\n";
+
 struct ParseCase {
     std::vector<const char*> args;
     int status;
-    const char* out;  // start of what goes to out
-    const char* err;  // start of what goes to err
+    const char* out;  // start of what goes to out; empty: nothing goes there
+    const char* err;  // start of what goes to err; empty: nothing goes there
 };
+
+// Whether text starts with start, or is empty when start is.
+bool startsAs(const std::string& text, const std::string& start) {
+    return start.empty() ? text.empty() : text.rfind(start, 0) == 0;
+}
 
 TEST(ProgramOptions, ParsesTheCommandLine) {
     const ParseCase cases[] = {
@@ -41,8 +56,8 @@ TEST(ProgramOptions, ParsesTheCommandLine) {
         EXPECT_EQ(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, out.file(), err.file()),
                   c.status)
             << c.args.size();
-        EXPECT_EQ(out.text().rfind(c.out, 0), 0u) << out.text();
-        EXPECT_EQ(err.text().rfind(c.err, 0), 0u) << err.text();
+        EXPECT_TRUE(startsAs(out.text(), c.out)) << out.text();
+        EXPECT_TRUE(startsAs(err.text(), c.err)) << err.text();
     }
 }
 
@@ -85,14 +100,7 @@ TEST(Program, SurveyPrintsTheReportAndBuildsNothingElse) {
     MemoryConsole console;
     Program program(options, console.file());
     EXPECT_EQ(program.run(), 0);
-    EXPECT_EQ(console.text(),
-              "checking ports...\n"
-              "\t3bch: N/A\n"
-              "\t378h: SPP (LPT1)\n"
-              "\t278h: N/A\n"
-              "\t268h: N/A\n"
-              "\t27ch: N/A\n"
-              "\t26ch: N/A\n");
+    EXPECT_EQ(console.text(), kPortReport);
     EXPECT_FALSE(program.cable);
     EXPECT_FALSE(program.drive);
 }
@@ -109,15 +117,7 @@ TEST(Program, WithoutCableReportsThePortsAndEndsWithStatus1) {
     program.clock = std::move(clock);
     program.ports = std::move(board);
     EXPECT_EQ(program.run(), 1);
-    EXPECT_EQ(console.text(),
-              "couldn't detect cable.\n"
-              "checking ports...\n"
-              "\t3bch: N/A\n"
-              "\t378h: SPP (LPT1)\n"
-              "\t278h: N/A\n"
-              "\t268h: N/A\n"
-              "\t27ch: N/A\n"
-              "\t26ch: N/A\n");
+    EXPECT_EQ(console.text(), std::string("couldn't detect cable.\n") + kPortReport);
     EXPECT_FALSE(program.drive) << "nothing after the cable is built";
     EXPECT_GE(time->now(), 5000000000ull) << "five seconds to read the report";
 }
