@@ -200,32 +200,33 @@ private:
     bool _esc;
 };
 
-TEST(BusLoop, EscHeldEndsTheLoopRightAfterACommand) {
+// The drive's main loop on the rig, in C:, with the scripted user and a status row of its own.
+struct LoopRig {
+    LoopRig(int pollsLeft, bool escHeld) : user(rig.program.drive.get(), pollsLeft, escHeld) { rig.enter("C:"); }
+
     BusRig rig;
-    rig.enter("C:");
-    ScriptedUser user(rig.program.drive.get(), 1000000, true);
+    ScriptedUser user;
     RecordingStatusRow row;
-    Protocol protocol(rig.program.cable.get(), &user, rig.program.drive.get(),
-                      ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row});
-    rig.c64().start(C64Device::loadProgram("$"));
-    protocol.run();
-    EXPECT_EQ(row.written(), "-> a(l\xF0" "Ao*$O");  // LISTEN 8 with its OPEN, and no more
-    EXPECT_EQ(rig.bus().outputs(0), 0);              // DATA and CLOCK released on the way out
+    Protocol protocol{rig.program.cable.get(), &user, rig.program.drive.get(),
+                      ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row}};
+};
+
+TEST(BusLoop, EscHeldEndsTheLoopRightAfterACommand) {
+    LoopRig loop(1000000, true);
+    loop.rig.c64().start(C64Device::loadProgram("$"));
+    loop.protocol.run();
+    EXPECT_EQ(loop.row.written(), "-> a(l\xF0" "Ao*$O");  // LISTEN 8 with its OPEN, and no more
+    EXPECT_EQ(loop.rig.bus().outputs(0), 0);              // DATA and CLOCK released on the way out
 }
 
 TEST(BusLoop, TheUserEndingTheProgramEndsTheLoopInAnIdleTurn) {
-    BusRig rig;
-    rig.enter("C:");
-    ScriptedUser user(rig.program.drive.get(), 50, false);
-    RecordingStatusRow row;
-    Protocol protocol(rig.program.cable.get(), &user, rig.program.drive.get(),
-                      ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row});
-    uint64_t start = rig.now();
-    protocol.run();
-    EXPECT_EQ(user.polls(), 0);
-    EXPECT_EQ(row.written(), "-> ");
-    EXPECT_GE(rig.now() - start, 50 * 100 * kUs);  // each idle turn waits 100 us
-    EXPECT_EQ(rig.bus().outputs(0), 0);
+    LoopRig loop(50, false);
+    uint64_t start = loop.rig.now();
+    loop.protocol.run();
+    EXPECT_EQ(loop.user.polls(), 0);
+    EXPECT_EQ(loop.row.written(), "-> ");
+    EXPECT_GE(loop.rig.now() - start, 50 * 100 * kUs);  // each idle turn waits 100 us
+    EXPECT_EQ(loop.rig.bus().outputs(0), 0);
 }
 
 }  // namespace
