@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "fs/drive.h"
 #include "fs/file.h"
 #include "fs/fs_fact.h"
+#include "memory_console.h"
 #include "platform/dos_host.h"
 #include "test_support.h"
 
@@ -86,19 +86,13 @@ FileSystem* enter(const std::string& path, FileSystemCheck check) {
 class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("TMPDIR");
-        _oldTmp = old ? old : "";
-        _hadTmp = old != nullptr;
         makeDir(_dir / "tmp");
-        setenv("TMPDIR", (_dir / "tmp").c_str(), 1);
         makeDir(_dir / "src/sub/deep");
         size_t seed = 0;
         for (const Member& m : kMembers) writeFile(_dir / ("src/" + std::string(m.path)), bytesFor(m.size, ++seed));
     }
     void TearDown() override {
         EXPECT_EQ(countFiles(_dir / "tmp", ""), 2) << "temporary files left behind";  // "." and ".."
-        if (_hadTmp) setenv("TMPDIR", _oldTmp.c_str(), 1);
-        else unsetenv("TMPDIR");
     }
 
     // Runs the tool's command line in the source tree; gives the archive's path.
@@ -175,32 +169,38 @@ protected:
     }
 
     TempDir _dir;
-    std::string _oldTmp;
-    bool _hadTmp = false;
+    EnvOverride _tmpEnv{"TMPDIR", (_dir / "tmp").c_str()};
 };
 
-TEST_F(ArchiveTest, ZipListsAsUnzipDoesAndLoadsEveryMember) {
-    std::string zip = make("t.zip", "zip -q -r ../t.zip --" + memberArgs() + " sub");
-    FileSystem* fs = enter(zip, FileSystemZIP::check);
-    ASSERT_NE(fs, nullptr);
-    EXPECT_STREQ(fs->getTitle(), "External Archiver (ZIP)");
-    // unzip -l: size in columns 0..8, name from column 30 with its blanks.
-    auto tool = tableListing(toolOutput("unzip -l '" + zip + "'"), 0, 9, 30);
-    expectLikeTool(fs, tool, true);
-    EXPECT_NE(entryNamed(fs, "with blank.txt"), nullptr);
-    EXPECT_NE(entryNamed(fs, "sub/deep/n.txt"), nullptr);
-    delete fs;
-}
+// The archivers whose listing is a table of sizes and names between two dashed lines.
+struct TableArchiver {
+    const char* file;
+    const char* pack;  // before the member paths, in the source tree
+    FileSystemCheck check;
+    const char* title;
+    const char* list;  // the tool's listing command, before the archive's path
+    size_t sizeAt, sizeWidth, nameAt;  // the listing's columns
+};
 
-TEST_F(ArchiveTest, LhaListsAsLhaDoesAndLoadsEveryMember) {
-    std::string lzh = make("t.lzh", "lha aq ../t.lzh" + memberArgs() + " sub");
-    FileSystem* fs = enter(lzh, FileSystemLHA::check);
-    ASSERT_NE(fs, nullptr);
-    EXPECT_STREQ(fs->getTitle(), "External Archiver (LHA)");
-    // lha l: size in columns 23..29, name from column 51.
-    auto tool = tableListing(toolOutput("lha l '" + lzh + "'"), 23, 7, 51);
-    expectLikeTool(fs, tool, true);
-    delete fs;
+TEST_F(ArchiveTest, ZipAndLhaListAsTheirToolsDoAndLoadEveryMember) {
+    const TableArchiver archivers[] = {
+        // unzip -l: size in columns 0..8, name from column 30 with its blanks.
+        {"t.zip", "zip -q -r ../t.zip --", FileSystemZIP::check, "External Archiver (ZIP)", "unzip -l", 0, 9, 30},
+        // lha l: size in columns 23..29, name from column 51.
+        {"t.lzh", "lha aq ../t.lzh", FileSystemLHA::check, "External Archiver (LHA)", "lha l", 23, 7, 51},
+    };
+    for (const TableArchiver& a : archivers) {
+        SCOPED_TRACE(a.file);
+        std::string path = make(a.file, a.pack + memberArgs() + " sub");
+        FileSystem* fs = enter(path, a.check);
+        ASSERT_NE(fs, nullptr);
+        EXPECT_STREQ(fs->getTitle(), a.title);
+        auto tool = tableListing(toolOutput(std::string(a.list) + " '" + path + "'"), a.sizeAt, a.sizeWidth, a.nameAt);
+        expectLikeTool(fs, tool, true);
+        EXPECT_NE(entryNamed(fs, "with blank.txt"), nullptr);
+        EXPECT_NE(entryNamed(fs, "sub/deep/n.txt"), nullptr);
+        delete fs;
+    }
 }
 
 TEST_F(ArchiveTest, TarListsAsTarDoesPlainAndGzipped) {
@@ -333,8 +333,8 @@ TEST_F(ArchiveTest, ZipOfDiskImageSizeIsEnteredAsZip) {
 
     DosHost host;
     host.map('C', _dir / "src");
-    FILE* console = std::fopen("/dev/null", "w");
-    FileSystemFactory factory(host, console);
+    MemoryConsole console;
+    FileSystemFactory factory(host, console.file());
     {
         Drive drive(&factory, 8);
         ASSERT_EQ(drive.chdir("C:"), 0);
@@ -348,17 +348,16 @@ TEST_F(ArchiveTest, ZipOfDiskImageSizeIsEnteredAsZip) {
         EXPECT_EQ(game->getSize(), static_cast<int32_t>(member));
         delete game;
     }
-    std::fclose(console);
 }
 
 TEST_F(ArchiveTest, MissingArjToolGivesAnEmptyDirectory) {
     std::string arj = make("t.arj", "arj a -y ../t.arj b253");
-    const char* old = std::getenv("PATH");
-    std::string oldPath = old ? old : "";
-    setenv("PATH", (_dir / "tmp").c_str(), 1);
     LogCapture log;
-    FileSystem* fs = enter(arj, FileSystemARJ::check);
-    setenv("PATH", oldPath.c_str(), 1);
+    FileSystem* fs = nullptr;
+    {
+        EnvOverride noTools("PATH", (_dir / "tmp").c_str());
+        fs = enter(arj, FileSystemARJ::check);
+    }
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(fs->getDirList()->getCount(), 0);
     EXPECT_NE(log.text().find("util_system(): arj l "), std::string::npos);
