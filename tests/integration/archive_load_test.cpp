@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,16 +53,12 @@ std::vector<Line> listed(const std::string& text) {
     return lines;
 }
 
-std::string quote(const std::string& word) { return "'" + word + "'"; }
-
 // Archives made by the real tools, entered and loaded from by iecdrive-c64 standalone: the
 // whole drive on the simulated bus with its virtual C64.
 class ArchiveLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("IECDRIVE_BIN");
-        ASSERT_NE(bin, nullptr);
-        _tool = quote(std::string(bin) + "/iecdrive-c64");
+        _tool = quote(binDir() + "/iecdrive-c64");
         makeDir(_dir / "c/src/sub/deep");
         unsigned seed = 0;
         for (const Member& m : kMembers) writeFile(_dir / ("c/src/" + std::string(m.path)), program(m.size, ++seed));

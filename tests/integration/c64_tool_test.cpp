@@ -16,12 +16,6 @@
 
 namespace {
 
-std::string binDir() {
-    const char* bin = std::getenv("IECDRIVE_BIN");
-    EXPECT_NE(bin, nullptr);
-    return bin ? bin : ".";
-}
-
 // Runs iecdrive-c64 with args, its output into dir/out and dir/err; gives the exit status.
 int runTool(const TempDir& dir, const std::string& args) {
     return run("'" + binDir() + "/iecdrive-c64' " + args + " >'" + (dir / "out") + "' 2>'" + (dir / "err") +

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -192,11 +191,9 @@ namespace {
 
 // Without any drive the program ends at start-up, before the user interface takes over.
 TEST(DriveSurvey, ProgramWithoutADriveEndsWithStatusOne) {
-    const char* bin = std::getenv("IECDRIVE_BIN");
-    ASSERT_NE(bin, nullptr);
     TempDir dir;
     std::string out = dir / "out";
-    EXPECT_EQ(run("env -u HOME '" + std::string(bin) + "/iecdrive' --simulate --drive Z= --drive D='" +
+    EXPECT_EQ(run("env -u HOME '" + binDir() + "/iecdrive' --simulate --drive Z= --drive D='" +
                   (dir / "missing") + "' >'" + out + "'"),
               1);
     std::string text = readFile(out);

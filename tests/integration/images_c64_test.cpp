@@ -2,7 +2,6 @@
 // field, loaded end to end by the virtual C64 over the simulated bus.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,7 @@ namespace {
 
 constexpr int kFileNotFound = 4;  // the tool's exit status for ?FILE NOT FOUND
 
-std::string c64Tool() {
-    const char* bin = std::getenv("IECDRIVE_BIN");
-    return std::string(bin ? bin : ".") + "/iecdrive-c64";
-}
+std::string c64Tool() { return binDir() + "/iecdrive-c64"; }
 
 // The virtual C64 on drive C (the directory root) with image, which lies in the root,
 // entered; gives the tool's exit status.

@@ -2,21 +2,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "test_support.h"
 
 namespace {
 
-std::string quote(const std::string& word) { return "'" + word + "'"; }
-
 class Installed : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("IECDRIVE_BIN");
-        ASSERT_NE(bin, nullptr);
-        ASSERT_EQ(run("cmake --install " + quote(bin) + " --prefix " + quote(prefix.path()) + " >" +
+        ASSERT_EQ(run("cmake --install " + quote(binDir()) + " --prefix " + quote(prefix.path()) + " >" +
                       quote(scratch / "install.log") + " 2>&1"),
                   0)
             << readFile(scratch / "install.log");

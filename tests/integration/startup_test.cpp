@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "memory_console.h"
@@ -11,9 +10,7 @@ namespace {
 
 // Runs iecdrive with args, standard output and error into files of dir; gives the status.
 int runDrive(const TempDir& dir, const std::string& args) {
-    const char* bin = std::getenv("IECDRIVE_BIN");
-    EXPECT_NE(bin, nullptr);
-    return run("'" + std::string(bin ? bin : ".") + "/iecdrive' " + args + " >'" + (dir / "out") + "' 2>'" +
+    return run("'" + binDir() + "/iecdrive' " + args + " >'" + (dir / "out") + "' 2>'" +
                (dir / "err") + "' </dev/null");
 }
 

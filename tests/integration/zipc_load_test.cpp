@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "test_support.h"
@@ -12,9 +11,7 @@ namespace {
 // Runs the virtual C64 against a drive whose C: is the set's directory, entered into member;
 // gives its exit status, with what it printed on standard error in err.
 int c64(const ZipCodeSet& set, const std::string& member, const std::string& command, std::string& err) {
-    const char* bin = std::getenv("IECDRIVE_BIN");
-    EXPECT_NE(bin, nullptr);
-    int status = run("'" + std::string(bin ? bin : ".") + "/iecdrive-c64' --drive C='" + set.dir.path() +
+    int status = run("'" + binDir() + "/iecdrive-c64' --drive C='" + set.dir.path() +
                      "' --cd C: --cd '" + member + "' " + command + " >/dev/null 2>'" + set.path("err") + "'");
     err = readFile(set.path("err"));
     return status;

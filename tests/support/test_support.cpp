@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -59,6 +60,14 @@ void makeDir(const std::string& path) { std::filesystem::create_directories(path
 int run(const std::string& commandLine) {
     int status = std::system(commandLine.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quote(const std::string& word) { return "'" + word + "'"; }
+
+std::string binDir() {
+    const char* bin = std::getenv("IECDRIVE_BIN");
+    EXPECT_NE(bin, nullptr) << "IECDRIVE_BIN is not set";
+    return bin ? bin : ".";
 }
 
 int countFiles(const std::string& dir, const std::string& prefix) {

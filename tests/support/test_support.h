@@ -49,5 +49,10 @@ std::string readFile(const std::string& path);
 void makeDir(const std::string& path);
 // Runs a shell command line of the test's own (fixture tools); gives its exit status.
 int run(const std::string& commandLine);
+// word in single quotes, for the test's own command lines.
+std::string quote(const std::string& word);
+// The directory of the built programs, as the test run sets IECDRIVE_BIN; a failure of the
+// test (and ".") when it is not set.
+std::string binDir();
 // Number of files in dir whose name starts with prefix.
 int countFiles(const std::string& dir, const std::string& prefix);
