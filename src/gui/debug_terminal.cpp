@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "gui/glyphs.h"
 
 using finalcut::FKey;
 using finalcut::FPoint;
@@ -62,17 +61,17 @@ void TerminalView::draw() {
     const int width = static_cast<int>(getWidth());
     const int height = static_cast<int>(getHeight());
     for (int row = 0; row < height; ++row) {
-        std::wstring line(static_cast<size_t>(width), L' ');
+        const char* shownText = "";
+        size_t shown = 0;
         const int index = _ring.slotForRow(_dy, row, height);
         if (index >= 0) {
             const std::string& text = _ring.slot(index);
             if (static_cast<int>(text.size()) >= _dx) {
-                const size_t shown = std::min(text.size() - static_cast<size_t>(_dx), static_cast<size_t>(width));
-                for (size_t i = 0; i < shown; ++i)
-                    line[i] = static_cast<wchar_t>(nameGlyphOf(static_cast<uint8_t>(text[static_cast<size_t>(_dx) + i])));
+                shownText = text.data() + _dx;
+                shown = std::min(text.size() - static_cast<size_t>(_dx), static_cast<size_t>(width));
             }
         }
-        print() << FPoint{1, row + 1} << finalcut::FString(line);
+        print() << FPoint{1, row + 1} << util_pictureRow(shownText, shown, static_cast<size_t>(width));
     }
     // The scroll bars are siblings on the window's frame; they follow the view's redraws.
     for (auto* bar : {_hbar, _vbar})

@@ -61,15 +61,15 @@ const int& prepareFinalCut() {
     return g_argc;
 }
 
-// A text of bytes as a picture on the screen (see glyphs.h).
-finalcut::FString picture(const char* text, size_t length) {
-    std::wstring out;
-    out.reserve(length);
+}  // namespace
+
+finalcut::FString util_pictureRow(const char* text, size_t length, size_t width, size_t indent) {
+    std::wstring out(indent, L' ');
+    out.reserve(std::max(width, indent + length));
     for (size_t i = 0; i < length; ++i) out += static_cast<wchar_t>(nameGlyphOf(static_cast<uint8_t>(text[i])));
+    if (out.size() < width) out.append(width - out.size(), L' ');
     return finalcut::FString(out);
 }
-
-}  // namespace
 
 // --- TextLine ----------------------------------------------------------------------------
 
@@ -101,9 +101,8 @@ void TextLine::draw() {
         }
         int shown = end - start;
         int indent = centre ? (width - shown) / 2 : 0;
-        finalcut::FString line = finalcut::FString(static_cast<std::size_t>(indent), L' ') + picture(s + start, static_cast<size_t>(shown));
-        line += finalcut::FString(static_cast<std::size_t>(width - indent - shown), L' ');
-        print() << FPoint{1, row + 1} << line;
+        print() << FPoint{1, row + 1}
+                << util_pictureRow(s + start, static_cast<size_t>(shown), static_cast<size_t>(width), static_cast<size_t>(indent));
         p = end;
         while (p < length && s[p] == ' ') ++p;
         if (p < length && s[p] == '\n') ++p;
@@ -188,9 +187,7 @@ void DirListView::draw() {
         } else {
             setColor(wc->list_fg, wc->list_bg);
         }
-        finalcut::FString line = picture(text.data(), length);
-        line += finalcut::FString(static_cast<std::size_t>(width) - length, L' ');
-        print() << FPoint{1, row + 1} << line;
+        print() << FPoint{1, row + 1} << util_pictureRow(text.data(), length, static_cast<size_t>(width));
     }
     // The scroll bar is a sibling in the window; it follows the list's every redraw.
     if (_bar->isShown()) _bar->redraw();

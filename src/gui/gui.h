@@ -11,6 +11,7 @@
 
 #include <final/final.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -39,6 +40,10 @@ enum GuiCommand : int {
     cmPrev = 8,
     cmChangeDirectory = 200,
 };
+
+// Bytes as a screen row of width cells (see glyphs.h): indent blanks, the picture of each
+// byte, then blanks up to the width.
+finalcut::FString util_pictureRow(const char* text, size_t length, size_t width, size_t indent = 0);
 
 // One line of static text, drawn like a static text of the classic text UIs: word-wrapped
 // to the width, centred when it begins with character 3.
