@@ -124,10 +124,14 @@ int Program::run() {
     return 0;
 }
 
+C64Device& Program::virtualC64() {
+    if (!c64) c64 = std::make_unique<C64Device>(*simBus, C64Device::Options());
+    return *c64;
+}
+
 StatusRow& Program::openControlSocket(StatusRow& screen, std::string& message) {
     if (!simulate) return screen;
-    if (!c64) c64 = std::make_unique<C64Device>(*simBus, C64Device::Options());
-    controlServer = std::make_unique<C64ControlServer>(*c64, *simBus, screen);
+    controlServer = std::make_unique<C64ControlServer>(virtualC64(), *simBus, screen);
     std::string error;
     if (!controlServer->open(error)) {
         message = "no control socket: " + error;

@@ -60,8 +60,10 @@ public:
     // its every turn; in simulation the time idleWork takes is not the drive's.
     GuiPlatform screenPlatform(std::function<void()> idleWork);
 
-    // --simulate: the virtual C64 on the bus and its control socket, which passes the status
-    // row on to screen. Gives the row the protocol is to write to.
+    // --simulate: the virtual C64 on simBus, built with its default options unless set before.
+    C64Device& virtualC64();
+    // --simulate: the virtual C64 and its control socket, which passes the status row on to
+    // screen. Gives the row the protocol is to write to.
     StatusRow& openControlSocket(StatusRow& screen, std::string& message);
     // One idle turn's work of the control socket: sleeps a little when no client is there.
     void serveControlSocket();

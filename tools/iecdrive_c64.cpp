@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,7 +186,7 @@ int runStandalone(const ToolOptions& o, FILE* statusFile) {
     // only the result.
     Program program(options, stderr);
     if (!program.startUp()) return kExitBus;
-    program.c64 = std::make_unique<C64Device>(*program.simBus, C64Device::Options());
+    program.virtualC64();  // the C64 the session drives
     FileStatusRow statusRow(statusFile);
     C64Session session(program, statusRow);
     for (const std::string& name : o.cds) {
