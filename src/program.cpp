@@ -81,6 +81,7 @@ bool Program::buildPlatform() {
     if (simulate) {
         simBus = std::make_unique<SimBus>();
         auto virtualClock = std::make_unique<VirtualClock>(simBus.get());
+        _virtualClock = virtualClock.get();
         ports = SimBoard::makeStandard(*virtualClock, *simBus);
         clock = std::move(virtualClock);
         return true;

@@ -22,6 +22,7 @@ class PortIO;
 class SimBus;
 class StatusRow;
 class UserInterface;
+class VirtualClock;
 
 // What the command line chooses: the platform only, never the drive's own behaviour.
 struct ProgramOptions {
@@ -95,4 +96,8 @@ public:
 
 private:
     bool buildPlatform();
+
+    // The simulated board's clock when buildPlatform() built it, paced to real time while the
+    // user interface runs; null on the machine's clock or on one set beforehand.
+    VirtualClock* _virtualClock = nullptr;
 };

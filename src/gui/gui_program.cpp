@@ -22,8 +22,7 @@ GuiPlatform Program::screenPlatform(std::function<void()> idleWork) {
     platform.busWaits = [c] {
         return (c->_ctrl & (c->_clockMask | c->_dataMask)) == c->_clockMask && c->getLines(c->_atnMask) == 0;
     };
-    VirtualClock* paced = simulate ? static_cast<VirtualClock*>(clock.get()) : nullptr;
-    platform.idleWork = [work = std::move(idleWork), paced] {
+    platform.idleWork = [work = std::move(idleWork), paced = _virtualClock] {
         work();
         if (paced) paced->skipRealTime();
     };
@@ -31,16 +30,15 @@ GuiPlatform Program::screenPlatform(std::function<void()> idleWork) {
 }
 
 int Program::runOnScreen() {
-    VirtualClock* paced = simulate ? static_cast<VirtualClock*>(clock.get()) : nullptr;
     auto gui = std::make_unique<GuiApplication>(drive.get(), screenPlatform([this] { serveControlSocket(); }));
     std::string message;
     StatusRow& row = openControlSocket(gui->statusRow(), message);
     if (!message.empty()) logf("%s\n", message.c_str());
-    if (paced) paced->setPaced(true);
+    if (_virtualClock) _virtualClock->setPaced(true);
     buildProtocol(*gui, gui->keyboard(), row);
     protocol->run();
     protocol.reset();
-    if (paced) paced->setPaced(false);
+    if (_virtualClock) _virtualClock->setPaced(false);
     controlServer.reset();
     gui.reset();
     return 0;
