@@ -118,10 +118,7 @@ int Program::run() {
         std::fprintf(console, "%s\n", message.c_str());
         std::fflush(console);
     }
-    buildProtocol(headless, headless, row);
-    protocol->run();
-    protocol.reset();
-    controlServer.reset();
+    runProtocol(headless, headless, row);
     return 0;
 }
 
@@ -151,4 +148,11 @@ void Program::buildProtocol(UserInterface& userInterface, Keyboard& keys, Status
                             const ProtocolTiming& timing) {
     protocol = std::make_unique<Protocol>(cable.get(), &userInterface, drive.get(),
                                           ProtocolPlatform{*clock, *interrupts, keys, row}, timing);
+}
+
+void Program::runProtocol(UserInterface& userInterface, Keyboard& keys, StatusRow& row) {
+    buildProtocol(userInterface, keys, row);
+    protocol->run();
+    protocol.reset();
+    controlServer.reset();
 }

@@ -72,6 +72,9 @@ public:
     // Start-up step 6: the Protocol over the cable, the user interface and the drive.
     void buildProtocol(UserInterface& userInterface, Keyboard& keys, StatusRow& row,
                        const ProtocolTiming& timing = ProtocolTiming());
+    // Start-up steps 6 and 7: the Protocol and its loop until the user ends it; then the
+    // Protocol and the control socket are gone.
+    void runProtocol(UserInterface& userInterface, Keyboard& keys, StatusRow& row);
 
     FILE* const console;
     DosHost host;

@@ -35,11 +35,8 @@ int Program::runOnScreen() {
     StatusRow& row = openControlSocket(gui->statusRow(), message);
     if (!message.empty()) logf("%s\n", message.c_str());
     if (_virtualClock) _virtualClock->setPaced(true);
-    buildProtocol(*gui, gui->keyboard(), row);
-    protocol->run();
-    protocol.reset();
+    runProtocol(*gui, gui->keyboard(), row);
     if (_virtualClock) _virtualClock->setPaced(false);
-    controlServer.reset();
     gui.reset();
     return 0;
 }
