@@ -8,7 +8,6 @@ start_drive
 keys F6
 sleep 0.3
 keys M-F3
-wait_for 'Debug Terminal' 1 || true
 for ((i = 0; i < 25; i++)); do [[ $(screen) != *"Debug Terminal"* ]] && break; sleep 0.2; done
 [[ $(screen) != *"Debug Terminal"* ]] || fail "the debug terminal did not close"
 [[ $(screen) != *"control socket"* ]] || fail "the log is still shown"

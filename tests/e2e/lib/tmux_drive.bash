@@ -63,7 +63,7 @@ screen_colours() { tm capture-pane -p -e -t drive; }
 row() { screen | sed -n "${1}p"; }
 keys() { tm send-keys -t drive "$@"; }
 
-# Waits until the screen (or row $3) holds the text $1, at most $2 rows of 0.2 s.
+# Waits until the screen (or row $3) holds the text $1, at most $2 times 0.2 s.
 wait_for() {
     local text=$1 tries=${2:-25} line=${3:-}
     for ((i = 0; i < tries * 5; i++)); do
