@@ -36,12 +36,17 @@ std::vector<Listed> listing(FileSystem& fs) {
     return out;
 }
 
+std::string readAllBytes(File& file) {
+    std::string bytes;
+    for (int c; (c = file.getc()) >= 0;) bytes += static_cast<char>(c);
+    return bytes;
+}
+
 std::optional<std::string> openByName(FileSystem& fs, const std::string& name) {
     DirList scratch;  // openFile uses only the entry's name, listed or not
     File* file = fs.openFile("", scratch.add(name, 0, " PRG "));
     if (!file) return std::nullopt;
-    std::string bytes;
-    for (int c; (c = file->getc()) >= 0;) bytes += static_cast<char>(c);
+    std::string bytes = readAllBytes(*file);
     std::string path = file->getRealPath();
     delete file;
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "temporary file left behind: " << path;

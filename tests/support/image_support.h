@@ -23,6 +23,9 @@ struct Listed {
 };
 std::vector<Listed> listing(FileSystem& fs);
 
+// Every byte of file, read one at a time as the drive sends them.
+std::string readAllBytes(File& file);
+
 // The bytes the filesystem delivers for name, read as the drive sends them, or nothing when
 // it gives no File. Checks that destroying the File removes its temporary file.
 std::optional<std::string> openByName(FileSystem& fs, const std::string& name);

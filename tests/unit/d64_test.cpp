@@ -268,9 +268,7 @@ TEST(D64, EnteredThroughTheDriveAfterEveryOtherKindRefused) {
         EXPECT_EQ(failed, 8u) << text;
         std::unique_ptr<File> first(drive.open("FIR*"));
         ASSERT_TRUE(first && first->isOpen());
-        std::string bytes;
-        for (int c; (c = first->getc()) >= 0;) bytes += static_cast<char>(c);
-        EXPECT_EQ(bytes, testBytes(3000, 0));
+        EXPECT_EQ(readAllBytes(*first), testBytes(3000, 0));
         drive.chdir("..");
         ASSERT_STREQ(drive.getTitle(), "DOS Directory");
     }

@@ -406,8 +406,6 @@ TEST(FileSystemZIPC, EnteredThroughTheDrive) {
     EXPECT_EQ(drive.getDirList()->getCount(), 6);
     std::unique_ptr<File> big(drive.open("B*"));
     ASSERT_TRUE(big);
-    std::string bytes;
-    for (int c; (c = big->getc()) >= 0;) bytes += static_cast<char>(c);
-    EXPECT_EQ(bytes, set.programs[0].second);
+    EXPECT_EQ(readAllBytes(*big), set.programs[0].second);
     EXPECT_EQ(std::unique_ptr<File>(drive.open("DATA")), nullptr);
 }
