@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "bench_util.h"
 #include "gui/gui.h"
 #include "gui/terminal_io.h"
+#include "misc/util.h"
 #include "platform/linux_interrupts.h"
 #include "program.h"
 #include "protocol/user_interface.h"
@@ -108,19 +110,22 @@ private:
     uint64_t _since = 0;
 };
 
+// root is empty when no directory could be made.
 struct Fixture {
-    std::string root;
+    std::string root = util_tempdir();
     Fixture() {
-        char pattern[] = "/tmp/bench-ui-XXXXXX";
-        root = mkdtemp(pattern);
+        if (root.empty()) return;
         std::string data = root + "/emu/c64/data";
-        std::system(("mkdir -p '" + data + "'").c_str());
+        std::filesystem::create_directories(data);
         // Enough entries to scroll through, and the file the C64 loads.
         for (int i = 0; i < 60; ++i) std::ofstream(data + "/file" + std::to_string(i) + ".prg") << "x";
         std::ofstream load(data + "/loadme.prg", std::ios::binary);
         for (size_t i = 0; i < kLoadBytes; ++i) load.put(static_cast<char>(i * 7));
     }
-    ~Fixture() { std::system(("rm -rf '" + root + "'").c_str()); }
+    ~Fixture() {
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
 };
 
 double cpuSeconds() {
@@ -153,6 +158,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const long amount = std::atol(argv[2]);
     Fixture fixture;
+    if (fixture.root.empty()) return 1;
     ProgramOptions options;
     options.simulate = true;
     options.host.parseMapping("C=" + fixture.root);
