@@ -5,7 +5,6 @@
 
 #include "fs/archive_member.h"
 #include "fs/file_system.h"
-#include "misc/log.h"
 
 // Archives whose directory is the list of their members, read once when the filesystem is
 // built; opening a member unpacks it into a temporary file. Every member is a program file
@@ -25,16 +24,6 @@ public:
     static File* memberFile(const std::string& tempName, bool written);
 
 protected:
-    // The check shared by the four kinds: the magic test and its log line.
-    template <class Kind>
-    static FileSystem* checkMagic(File* file, const char* className, long offset, const char* magic) {
-        if (!hasMagic(file, offset, magic)) {
-            logf("%s::check(): failed!\n", className);
-            return nullptr;
-        }
-        logf("%s::check(): ok... %s\n", className, file->getPath());
-        return new Kind(file);
-    }
     void addMembers(const std::vector<ArchiveMember>& members, bool withSizes);
 };
 

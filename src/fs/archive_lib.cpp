@@ -112,7 +112,9 @@ File* util_archiveOpen(File* archive, ArchiveFormat format, const DirEntry* entr
     return FileSystemArchive::memberFile(temp, written);
 }
 
-FileSystem* FileSystemLHA::check(File* file) { return checkMagic<FileSystemLHA>(file, "FileSystemLHA", 2, "-lh"); }
+FileSystem* FileSystemLHA::check(File* file) {
+    return util_logCheck("FileSystemLHA", file, hasMagic(file, 2, "-lh")) ? new FileSystemLHA(file) : nullptr;
+}
 
 FileSystemLHA::FileSystemLHA(File* file) : FileSystemArchive(file, "External Archiver (LHA)") {
     if (file->isFile()) readListing(file->getRealPath());
@@ -127,7 +129,7 @@ File* FileSystemLHA::openFile(const char*, DirEntry* entry) {
 }
 
 FileSystem* FileSystemTAR::check(File* file) {
-    return checkMagic<FileSystemTAR>(file, "FileSystemTAR", 257, "ustar");
+    return util_logCheck("FileSystemTAR", file, hasMagic(file, 257, "ustar")) ? new FileSystemTAR(file) : nullptr;
 }
 
 FileSystemTAR::FileSystemTAR(File* file) : FileSystemArchive(file, "External Archiver (TAR)") {
@@ -142,7 +144,9 @@ File* FileSystemTAR::openFile(const char*, DirEntry* entry) {
     return util_archiveOpen(_file, ArchiveFormat::kTAR, entry);
 }
 
-FileSystem* FileSystemZIP::check(File* file) { return checkMagic<FileSystemZIP>(file, "FileSystemZIP", 0, "PK"); }
+FileSystem* FileSystemZIP::check(File* file) {
+    return util_logCheck("FileSystemZIP", file, hasMagic(file, 0, "PK")) ? new FileSystemZIP(file) : nullptr;
+}
 
 FileSystemZIP::FileSystemZIP(File* file) : FileSystemArchive(file, "External Archiver (ZIP)") {
     if (file->isFile()) readListing(file->getRealPath());

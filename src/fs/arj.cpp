@@ -69,7 +69,7 @@ bool onlyFileIs(const std::string& dir, const char* name) {
 }  // namespace
 
 FileSystem* FileSystemARJ::check(File* file) {
-    return checkMagic<FileSystemARJ>(file, "FileSystemARJ", 0, "\x60\xEA");
+    return util_logCheck("FileSystemARJ", file, hasMagic(file, 0, "\x60\xEA")) ? new FileSystemARJ(file) : nullptr;
 }
 
 FileSystemARJ::FileSystemARJ(File* file) : FileSystemArchive(file, "External Archiver (ARJ)") {

@@ -4,7 +4,6 @@
 
 #include "fs/d64_dir.h"
 #include "fs/temp_copy.h"
-#include "misc/log.h"
 
 namespace {
 
@@ -40,12 +39,8 @@ bool copyChain(const D64SectorReader& read, int track, int sector, File* out) {
 }  // namespace
 
 FileSystem* FileSystemD64::check(File* file) {
-    if (!file->isFile() || file->getSize() != kD64ImageSize) {
-        logWrite("FileSystemD64::check(): failed!\n");
-        return nullptr;
-    }
-    logf("FileSystemD64::check(): ok... %s\n", file->getPath());
-    return new FileSystemD64(file);
+    bool ok = file->isFile() && file->getSize() == kD64ImageSize;
+    return util_logCheck("FileSystemD64", file, ok) ? new FileSystemD64(file) : nullptr;
 }
 
 FileSystemD64::FileSystemD64(File* file) : FileSystem(file, "Disk Image (D64)") {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "misc/log.h"
 #include "platform/dos_host.h"
 
 namespace {
@@ -60,12 +59,7 @@ FileSystemDEV::FileSystemDEV(DosHost& host, FILE* console) : FileSystem(nullptr,
 }
 
 FileSystem* FileSystemDOS::check(File* file) {
-    if (!file->isDirectory()) {
-        logWrite("FileSystemDOS::check(): failed!\n");
-        return nullptr;
-    }
-    logf("FileSystemDOS::check(): ok... %s\n", file->getPath());
-    return new FileSystemDOS(file);
+    return util_logCheck("FileSystemDOS", file, file->isDirectory()) ? new FileSystemDOS(file) : nullptr;
 }
 
 FileSystemDOS::FileSystemDOS(File* file) : FileSystem(file, "DOS Directory") {

@@ -38,3 +38,6 @@ protected:
 
 // The check function every concrete class offers to probing.
 using FileSystemCheck = FileSystem* (*)(File* file);
+
+// Logs a check's verdict on file for the class named className; gives ok.
+bool util_logCheck(const char* className, File* file, bool ok);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "fs/temp_copy.h"
-#include "misc/log.h"
 
 namespace {
 
@@ -175,12 +174,7 @@ FileSystem* FileSystemLNX::check(File* file) {
                  std::string(reinterpret_cast<char*>(block + p), end - p).find("LYNX") != std::string::npos;
         }
     }
-    if (!ok) {
-        logWrite("FileSystemLNX::check(): failed!\n");
-        return nullptr;
-    }
-    logf("FileSystemLNX::check(): ok... %s\n", file->getPath());
-    return new FileSystemLNX(file);
+    return util_logCheck("FileSystemLNX", file, ok) ? new FileSystemLNX(file) : nullptr;
 }
 
 FileSystemLNX::FileSystemLNX(File* file) : FileSystem(file, "LYNX Archive") {

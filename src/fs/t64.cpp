@@ -4,7 +4,6 @@
 #include <string>
 
 #include "fs/temp_copy.h"
-#include "misc/log.h"
 
 namespace {
 
@@ -67,12 +66,7 @@ FileSystem* FileSystemT64::check(File* file) {
         for (const char* signature : kSignatures)
             if (n == kSignatureBytes && std::memcmp(start, signature, std::strlen(signature)) == 0) ok = true;
     }
-    if (!ok) {
-        logWrite("FileSystemT64::check(): failed!\n");
-        return nullptr;
-    }
-    logf("FileSystemT64::check(): ok... %s\n", file->getPath());
-    return new FileSystemT64(file);
+    return util_logCheck("FileSystemT64", file, ok) ? new FileSystemT64(file) : nullptr;
 }
 
 FileSystemT64::FileSystemT64(File* file) : FileSystem(file, "Tape Image (T64)") {

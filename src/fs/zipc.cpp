@@ -228,12 +228,7 @@ FileSystem* FileSystemZIPC::check(File* file) {
         ok = first && first->read(mark, 2) == 2 && mark[0] == 0xFE && mark[1] == 0x03;
         if (first) first->rewind();
     }
-    if (!ok) {
-        logWrite("FileSystemZIPC::check(): failed!\n");
-        return nullptr;
-    }
-    logf("FileSystemZIPC::check(): ok... %s\n", file->getPath());
-    return new FileSystemZIPC(file);
+    return util_logCheck("FileSystemZIPC", file, ok) ? new FileSystemZIPC(file) : nullptr;
 }
 
 FileSystemZIPC::FileSystemZIPC(File* file) : FileSystem(file, "ZipCode (DiskPacked)") { readDirectory(); }
