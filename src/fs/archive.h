@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/archive_lib.h"
 #include "fs/archive_member.h"
 #include "fs/file_system.h"
 
@@ -40,30 +41,33 @@ public:
 
 // LHA, tar and ZIP are read in-process; readListing lists the archive file it is given
 // (the archive's unpacked copy or its own path), as the tools' listings would show it.
-class FileSystemLHA : public FileSystemArchive {
+class FileSystemLibArchive : public FileSystemArchive {
+public:
+    FileSystemLibArchive(File* file, const char* title, ArchiveFormat format, bool withSizes);
+    ~FileSystemLibArchive() override = default;
+    File* openFile(const char* dirPath, DirEntry* entry) override;
+    void readListing(const char* archiveName) override;
+
+private:
+    ArchiveFormat _format;
+    bool _withSizes;
+};
+
+class FileSystemLHA : public FileSystemLibArchive {
 public:
     static FileSystem* check(File* file);
     explicit FileSystemLHA(File* file);
-    ~FileSystemLHA() override = default;
-    File* openFile(const char* dirPath, DirEntry* entry) override;
-    void readListing(const char* archiveName) override;
 };
 
 // Names carry their directory part, directories a trailing "/"; every entry has 0 blocks.
-class FileSystemTAR : public FileSystemArchive {
+class FileSystemTAR : public FileSystemLibArchive {
 public:
     static FileSystem* check(File* file);
     explicit FileSystemTAR(File* file);
-    ~FileSystemTAR() override = default;
-    File* openFile(const char* dirPath, DirEntry* entry) override;
-    void readListing(const char* archiveName) override;
 };
 
-class FileSystemZIP : public FileSystemArchive {
+class FileSystemZIP : public FileSystemLibArchive {
 public:
     static FileSystem* check(File* file);
     explicit FileSystemZIP(File* file);
-    ~FileSystemZIP() override = default;
-    File* openFile(const char* dirPath, DirEntry* entry) override;
-    void readListing(const char* archiveName) override;
 };

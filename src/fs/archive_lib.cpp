@@ -103,59 +103,41 @@ bool util_archiveExtract(const char* path, ArchiveFormat format, int32_t index, 
     return false;
 }
 
-File* util_archiveOpen(File* archive, ArchiveFormat format, const DirEntry* entry) {
-    if (!archive->isFile()) return nullptr;
+FileSystemLibArchive::FileSystemLibArchive(File* file, const char* title, ArchiveFormat format, bool withSizes)
+    : FileSystemArchive(file, title), _format(format), _withSizes(withSizes) {
+    if (file->isFile()) readListing(file->getRealPath());
+}
+
+void FileSystemLibArchive::readListing(const char* archiveName) {
+    addMembers(util_archiveMembers(archiveName, _format), _withSizes);
+}
+
+File* FileSystemLibArchive::openFile(const char*, DirEntry* entry) {
+    if (!_file->isFile()) return nullptr;
     std::string temp = util_tempname();
     if (temp.empty()) return nullptr;
     bool written =
-        util_archiveExtract(archive->getRealPath(), format, entry->getIndex(), entry->getName(), temp.c_str());
-    return FileSystemArchive::memberFile(temp, written);
+        util_archiveExtract(_file->getRealPath(), _format, entry->getIndex(), entry->getName(), temp.c_str());
+    return memberFile(temp, written);
 }
 
 FileSystem* FileSystemLHA::check(File* file) {
     return util_logCheck("FileSystemLHA", file, hasMagic(file, 2, "-lh")) ? new FileSystemLHA(file) : nullptr;
 }
 
-FileSystemLHA::FileSystemLHA(File* file) : FileSystemArchive(file, "External Archiver (LHA)") {
-    if (file->isFile()) readListing(file->getRealPath());
-}
-
-void FileSystemLHA::readListing(const char* archiveName) {
-    addMembers(util_archiveMembers(archiveName, ArchiveFormat::kLHA), true);
-}
-
-File* FileSystemLHA::openFile(const char*, DirEntry* entry) {
-    return util_archiveOpen(_file, ArchiveFormat::kLHA, entry);
-}
+FileSystemLHA::FileSystemLHA(File* file)
+    : FileSystemLibArchive(file, "External Archiver (LHA)", ArchiveFormat::kLHA, true) {}
 
 FileSystem* FileSystemTAR::check(File* file) {
     return util_logCheck("FileSystemTAR", file, hasMagic(file, 257, "ustar")) ? new FileSystemTAR(file) : nullptr;
 }
 
-FileSystemTAR::FileSystemTAR(File* file) : FileSystemArchive(file, "External Archiver (TAR)") {
-    if (file->isFile()) readListing(file->getRealPath());
-}
-
-void FileSystemTAR::readListing(const char* archiveName) {
-    addMembers(util_archiveMembers(archiveName, ArchiveFormat::kTAR), false);
-}
-
-File* FileSystemTAR::openFile(const char*, DirEntry* entry) {
-    return util_archiveOpen(_file, ArchiveFormat::kTAR, entry);
-}
+FileSystemTAR::FileSystemTAR(File* file)
+    : FileSystemLibArchive(file, "External Archiver (TAR)", ArchiveFormat::kTAR, false) {}
 
 FileSystem* FileSystemZIP::check(File* file) {
     return util_logCheck("FileSystemZIP", file, hasMagic(file, 0, "PK")) ? new FileSystemZIP(file) : nullptr;
 }
 
-FileSystemZIP::FileSystemZIP(File* file) : FileSystemArchive(file, "External Archiver (ZIP)") {
-    if (file->isFile()) readListing(file->getRealPath());
-}
-
-void FileSystemZIP::readListing(const char* archiveName) {
-    addMembers(util_archiveMembers(archiveName, ArchiveFormat::kZIP), true);
-}
-
-File* FileSystemZIP::openFile(const char*, DirEntry* entry) {
-    return util_archiveOpen(_file, ArchiveFormat::kZIP, entry);
-}
+FileSystemZIP::FileSystemZIP(File* file)
+    : FileSystemLibArchive(file, "External Archiver (ZIP)", ArchiveFormat::kZIP, true) {}

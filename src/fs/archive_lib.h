@@ -5,9 +5,6 @@
 
 #include "fs/archive_member.h"
 
-class DirEntry;
-class File;
-
 // The archive formats read in-process through libarchive, each with its own reader only
 // (no compression filter: gzip data is unpacked by the file layer before anyone looks).
 enum class ArchiveFormat { kLHA, kTAR, kZIP };
@@ -21,7 +18,3 @@ std::vector<ArchiveMember> util_archiveMembers(const char* path, ArchiveFormat f
 // existing file outName. True only when it is a plain file and all its bytes arrived intact.
 bool util_archiveExtract(const char* path, ArchiveFormat format, int32_t index, const char* name,
                          const char* outName);
-
-// The entry of a list built from util_archiveMembers as a TempFile holding its bytes; null
-// when it cannot be unpacked.
-File* util_archiveOpen(File* archive, ArchiveFormat format, const DirEntry* entry);
