@@ -8,7 +8,6 @@ class LinuxClock : public Clock {
 public:
     LinuxClock();
 
-    bool usesTsc() const { return _tsc; }
     const char* sourceName() const { return _tsc ? "TSC" : "steady_clock"; }
 
     uint64_t ticks() override;
