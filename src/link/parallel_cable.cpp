@@ -94,43 +94,52 @@ uint64_t ParallelCable::nanoseconds(uint64_t ticks) const { return _mhz > 0 ? ti
 
 uint64_t ParallelCable::nowNs() { return nanoseconds(_clock.ticks()); }
 
-void ParallelCable::watch() {
-    _lastLookNs = nowNs();
+uint64_t ParallelCable::watch() {
+    _lookFromNs = nowNs();
     _quietUntilNs = 0;
+    return _lookFromNs;
 }
 
-bool ParallelCable::look(uint8_t lines, uint8_t mask, uint8_t bits, uint64_t now) {
-    const uint64_t from = _lastLookNs > _quietUntilNs ? _lastLookNs : _quietUntilNs;
-    const uint64_t open = now > from ? now - from : 0;
-    _lastLookNs = now;
-    if ((lines & mask) != bits) {
+bool ParallelCable::look(uint8_t lines, bool wanted, uint64_t readFromNs, uint64_t readToNs) {
+    // A change this read found came after the read before it, which was made no sooner than
+    // _lookFromNs; a stall between a read and its time stamp cannot hide in the window.
+    const uint64_t from = _lookFromNs > _quietUntilNs ? _lookFromNs : _quietUntilNs;
+    const uint64_t open = readToNs > from ? readToNs - from : 0;
+    _lookFromNs = readFromNs;
+    if (!wanted) {
         if (open > _blindNs) _blindNs = open;
         return false;
     }
     _seenLines = lines;
-    _seenNs = now;
+    _seenNs = readToNs;
     _edgeNs = open;
     return true;
 }
 
-int ParallelCable::waitFor(uint8_t mask, uint8_t bits, uint32_t us) {
-    uint64_t end = deadline(_clock.ticks(), us);
+int ParallelCable::waitFor(uint8_t mask, uint8_t bits, uint32_t us, bool any) {
+    const auto wanted = [mask, bits, any](uint8_t lines) { return any ? (lines & mask) != 0 : (lines & mask) == bits; };
+    // Each read is made between the clock reads around it.
+    uint64_t before = _clock.ticks();
+    const uint64_t end = deadline(before, us);
     _blindNs = 0;
     for (;;) {
         uint8_t lines = _io.in(_port);
-        uint64_t t = _clock.ticks();
-        if (look(lines, mask, bits, nanoseconds(t))) return 0;
-        if (t >= end) {
+        uint64_t after = _clock.ticks();
+        if (look(lines, wanted(lines), nanoseconds(before), nanoseconds(after))) return 0;
+        if (after >= end) {
             // A wait found past its limit looks once more: a stalled drive is late, not the others.
             lines = _io.in(_port);
-            return look(lines, mask, bits, nowNs()) ? 0 : 1;
+            return look(lines, wanted(lines), nanoseconds(after), nowNs()) ? 0 : 1;
         }
+        before = after;
     }
 }
 
 int ParallelCable::waitLines(uint8_t mask, uint8_t bits) { return waitFor(mask, bits, kWaitUs); }
 
 int ParallelCable::waitLinesShort(uint8_t mask, uint8_t bits) { return waitFor(mask, bits, kShortWaitUs); }
+
+int ParallelCable::waitAnyLine(uint8_t mask) { return waitFor(mask, 0, kWaitUs, true); }
 
 void ParallelCable::delayUs(uint16_t us) {
     uint64_t end = deadline(_clock.ticks(), us);

@@ -27,9 +27,10 @@ public:
     void setLines(uint8_t mask, uint8_t bits) override;
     int waitLines(uint8_t mask, uint8_t bits) override;
     int waitLinesShort(uint8_t mask, uint8_t bits) override;
+    int waitAnyLine(uint8_t mask) override;
     void delayUs(uint16_t us) override;
     uint64_t nowNs() override;
-    void watch() override;
+    uint64_t watch() override;
 
     int32_t _mhz = 0;
 
@@ -38,14 +39,15 @@ private:
     uint16_t detect();
     bool loopBackFollows(uint16_t base);
     void calibrate(FILE* console);
-    // 0 once getLines(`mask`) == `bits`, 1 when `us` microseconds pass first.
-    int waitFor(uint8_t mask, uint8_t bits, uint32_t us);
+    // 0 once getLines(`mask`) == `bits` (with `any`: != 0), 1 when `us` microseconds pass first.
+    int waitFor(uint8_t mask, uint8_t bits, uint32_t us, bool any = false);
     uint64_t deadline(uint64_t start, uint32_t us) const;
     uint64_t nanoseconds(uint64_t ticks) const;
-    // Takes the look at time nowNs whose read gave lines; true when they are as wanted.
-    bool look(uint8_t lines, uint8_t mask, uint8_t bits, uint64_t nowNs);
+    // Takes the look whose read, made between `readFromNs` and `readToNs`, gave `lines`; true
+    // when they are as wanted.
+    bool look(uint8_t lines, bool wanted, uint64_t readFromNs, uint64_t readToNs);
 
-    uint64_t _lastLookNs = 0;
+    uint64_t _lookFromNs = 0;  // the last read was made no sooner than this
 
     PortIO& _io;
     Clock& _clock;

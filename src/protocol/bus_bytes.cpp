@@ -1,6 +1,7 @@
 // One byte at a time on the serial bus, as listener and as talker, and the status row that
 // traces every step.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fs/drive.h"
@@ -24,17 +25,30 @@ int g_spinnerIndex = 0;
 constexpr uint64_t kBitValidMinNs = 25'000;
 constexpr uint64_t kBitSetupMinNs = 66'000;
 constexpr uint64_t kFrameAckNs = 900'000;
-// The C64 listening: a byte begun this late after its ready-for-data may have been taken
-// for the last one (its end-of-data timer runs 256 + L cycles, at least about 250 us); and
-// past this, both of its timer periods have run out, and it is already asking again.
-constexpr uint64_t kEoiSuspectNs = 200'000;
-constexpr uint64_t kAskingAgainNs = 1'160'000;
-// When to offer the byte anew: once such a C64 is surely back in its wait for it.
-constexpr uint64_t kOfferAgainAtNs = 1'300'000;
-// Long enough to be seen by a C64 that asks again, short enough for its end-of-data timer.
-constexpr uint16_t kOfferAgainUs = 250;
-// After a byte begun late: by then a C64 that took it for the last one has asserted ATN.
-constexpr uint16_t kEndSeenUs = 300;
+// The C64 listening (ACPTR, EE13h) times its wait for a byte on CIA 1 timer B, 256 + L
+// cycles (240 at the least from its ready-for-data, some 235 us; L is a latch nobody sets).
+// When the timer runs out it answers end-of-data with DATA for 84 cycles, and takes the
+// byte that follows for the last one; when it runs out again it gives up on the byte and
+// asks for it anew, and a byte begun after that is read one bit off.
+//
+// A byte begun within this of the ready-for-data is never taken for the last; a timer that
+// runs out as it begins shows as the answer in the set-up, which the drive watches for.
+constexpr uint64_t kStartInTimeNs = 200'000;
+// Begun within this, a byte is never read one bit off (the second period ends 612 cycles
+// after the first began, less a poll a badline stretches), but may be taken for the last:
+// the drive looks afterwards whether the listener let go of the bus.
+constexpr uint64_t kStartBeforeGiveUpNs = 450'000;
+// The same after the end of an end-of-data answer, from which the second period runs.
+constexpr uint64_t kStartAfterAnswerNs = 150'000;
+// An answer begins 265 cycles after the ready-for-data at the soonest, and ends 84 later:
+// a wait for the ready-for-data whose looks were never this far apart saw the ready-for-data
+// itself, not the end of an answer the drive slept through; and such an end comes no sooner
+// than this after the drive's ready-to-send.
+constexpr uint64_t kAnswerHiddenNs = 250'000;
+constexpr uint64_t kAnswerEndNs = 330'000;
+// A listener that took a byte for the last one lets DATA go some 170 us after its
+// acknowledgement; one that did not holds it until the drive offers the next byte.
+constexpr uint16_t kLetGoUs = 300;
 
 // The listener's check that it saw every phase of the talker's bits: each edge came after
 // the look before the one that saw it, and no earlier than the talker's least time after
@@ -165,63 +179,51 @@ ByteOutcome Protocol::sendByte(uint8_t value, bool eoi) {
     // longer only costs speed, and a transfer then never spins for long, which real-time
     // scheduling would punish with a stall of some 50 ms every second.
     _platform.clock.idleWait(_timing.byteGapUs);
-    bool listenerHolds = c.getLines(data) != 0;
-    if (_lateByteNs) {
-        // The byte before began late. A listener that took it for the last one lets DATA go
-        // soon after it, and a C64 then ends the transfer with ATN; one that did not holds
-        // DATA and waits for this byte without a time-out.
-        c.delayUs(kEndSeenUs);
-        listenerHolds = c.getLines(data) != 0;
-        const bool ended = c.getLines(c._atnMask) != 0;
-        if (!listenerHolds || ended) _cutShortNs = _lateByteNs;
-        _lateByteNs = 0;
-        if (ended) return ByteOutcome::atn();
-    }
-    c.watch();             // the listener's answer comes after this
-    c.setLines(clock, 0);  // ready to send
-    bool handshake;
+    const bool listenerHolds = c.getLines(data) != 0;
+    const uint64_t offeredNs = c.watch();  // the listener's answer comes after this
+    c.setLines(clock, 0);                  // ready to send
+    // sync: the byte waits for the listener's end-of-data answer (asked for, or the C64's
+    // state unknown); it is then taken for the last. suspect: begun late enough to be taken
+    // for the last, which the listener shows afterwards.
+    bool sync = true, suspect = false;
+    uint64_t lateNs = 0;
     if (listenerHolds) {
         if (c.waitLines(data, 0)) return ByteOutcome::timedOut();  // the listener is ready for data
-        handshake = eoi;
+        const uint64_t edgeNs = c._seenNs - c._edgeNs;
+        const uint64_t nowNs = c.nowNs();
+        const uint64_t gapNs = std::max(c._blindNs, c._edgeNs);
+        uint64_t deadlineNs = edgeNs + kStartBeforeGiveUpNs;
+        // After a gap in the looks long enough to hide the ready-for-data and an answer after
+        // it, the release seen may be the end of that answer.
+        const bool maybeAnswer = gapNs >= kAnswerHiddenNs;
+        if (maybeAnswer)
+            deadlineNs = std::min(deadlineNs, std::max(edgeNs, offeredNs + kAnswerEndNs) + kStartAfterAnswerNs);
+        sync = eoi || nowNs >= deadlineNs;
+        suspect = !sync && (maybeAnswer || nowNs - edgeNs >= kStartInTimeNs);
+        lateNs = std::max(gapNs, nowNs - edgeNs);  // for the user: how long the drive was away
         if (eoi) showStatus('e');
     } else {
+        // A listener that is not busy between bytes gets every byte with the end-of-data
+        // handshake.
         showStatus('=');
         showStatus('1');
-        handshake = true;
     }
-    const uint64_t readyForData = c._seenNs - c._edgeNs;
-    // A drive that stopped looking while it waited may have missed the ready-for-data and
-    // then found the listener's end-of-data answer in its place.
-    const uint64_t blind = c._blindNs;
-    if (handshake) {
-        showStatus('=');
-        showStatus('2');
-        if (c.waitLines(data, 0)) return ByteOutcome::timedOut();
-        if (c.waitLines(data, data)) return ByteOutcome::timedOut();  // the listener acknowledges end-of-data
+    if (sync) {
+        ByteOutcome answer = awaitEndOfDataAnswer();
+        if (answer.kind() != ByteOutcome::Kind::kNone) return answer;
     }
-    // Read before CLOCK is taken: the byte begins at least this late, never earlier.
-    const uint64_t sinceReady = c.nowNs() - readyForData;
+    bool cut = false;
+    // The first cut of a transfer says how late the drive was (0 reads as none).
+    const auto noteCut = [&] {
+        cut = !eoi;
+        if (cut && !_cutShortNs) _cutShortNs = std::max<uint64_t>(lateNs, 1);
+    };
+    // Known before the byte is on the wire, so that one that goes wrong after it is told too.
+    if (sync && listenerHolds) noteCut();
     c.setLines(clock, clock);
-    if (!handshake) {
-        const uint64_t late = sinceReady > blind ? sinceReady : blind;
-        if (late >= kAskingAgainNs) {
-            // The listener's wait ran out twice: it is asking for a byte again and waits for
-            // CLOCK released. Bits now would be read one off; offer the byte anew.
-            const uint64_t offerAt = readyForData + kOfferAgainAtNs;
-            const uint64_t now = c.nowNs();
-            c.setLines(clock, 0);
-            if (offerAt > now) c.delayUs(static_cast<uint16_t>((offerAt - now) / 1000));
-            c.delayUs(kOfferAgainUs);
-            c.setLines(clock, clock);
-        }
-        if (late >= kEoiSuspectNs) _lateByteNs = late;
-    }
-    if (c.waitLines(data, 0)) return ByteOutcome::timedOut();  // the end of the acknowledgement, if any
     for (int bit = 0; bit < 8; ++bit) {
-        if (bit == 0 && !handshake)
-            firstBitSetup();
-        else
-            c.delayUs(bit == 0 ? _timing.firstBitSetupUs : _timing.halfBitUs);
+        if (bit > 0) c.delayUs(_timing.halfBitUs);
+        else if (answeredInSetUp()) noteCut();
         if (c.getLines(data)) {
             showStatus('~');  // the listener gave up on this byte
             return ByteOutcome::abandoned();
@@ -233,47 +235,76 @@ ByteOutcome Protocol::sendByte(uint8_t value, bool eoi) {
         c.setLines(data, 0);
     }
     c.delayUs(_timing.halfBitUs);
-    if (c.waitLines(data, data)) return ByteOutcome::timedOut();  // the listener acknowledges the byte
+    // The listener acknowledges the byte. One that took it for the last soon lets DATA go
+    // again and goes on with ATN, by which time a drive that slept through the
+    // acknowledgement knows the byte arrived.
+    if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) return ByteOutcome::timedOut();
+    const bool acknowledged = c._seenLines & data;
     _platform.interrupts.enable();
-    return handshake ? ByteOutcome::lastByte(value) : ByteOutcome::byte(value);
+    if (sync || suspect) {
+        // Also waited for after a last byte, lest the release be taken for the ready-for-data
+        // of a byte to follow.
+        if (acknowledged) c.delayUs(kLetGoUs);
+        if (listenerHolds && !c.getLines(data)) noteCut();
+    } else if (!acknowledged) {
+        return ByteOutcome::atn();
+    }
+    if (cut) return ByteOutcome::cutShort(value);
+    return sync ? ByteOutcome::lastByte(value) : ByteOutcome::byte(value);
 }
 
-void Protocol::firstBitSetup() {
+ByteOutcome Protocol::awaitEndOfDataAnswer() {
+    Cable& c = *_cable;
+    const uint8_t data = c._dataMask;
+    showStatus('=');
+    showStatus('2');
+    for (;;) {
+        // The answer begins (or the C64 gives up on the transfer with ATN)...
+        if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) return ByteOutcome::timedOut();
+        if (c._seenLines & c._atnMask) return ByteOutcome::atn();
+        // ...and ends, and the C64 then waits one more timer period for the byte.
+        if (c.waitLinesShort(data, 0)) return ByteOutcome::timedOut();  // DATA held: no answer
+        if (c.nowNs() - (c._seenNs - c._edgeNs) < kStartAfterAnswerNs) return ByteOutcome::none();
+        // Too late for that period as well: the C64 gives up on the byte, asks for it again
+        // and answers anew.
+        showStatus('?');
+    }
+}
+
+bool Protocol::answeredInSetUp() {
     Cable& c = *_cable;
     const uint64_t setupNs = _timing.firstBitSetupUs * 1000ull;
+    bool answered = false;
     uint64_t end = c.nowNs() + setupNs;
     while (c.nowNs() < end) {
         if (!c.getLines(c._dataMask)) continue;
         // The listener's end-of-data answer: its timer ran out just as the byte began, and it
         // takes this byte for the last. After the answer it looks for CLOCK held, which it
         // must find before bit 0: a whole set-up from its end.
-        if (c.waitLinesShort(c._dataMask, 0)) return;  // no answer: the listener gave up
-        if (_lateByteNs < kEoiSuspectNs) _lateByteNs = kEoiSuspectNs;
+        if (c.waitLinesShort(c._dataMask, 0)) return answered;  // no answer: the listener gave up
+        answered = true;
         end = c.nowNs() + setupNs;
     }
+    return answered;
 }
 
 ByteOutcome Protocol::sendBytes(const uint8_t* bytes, size_t count) {
     ByteOutcome sent = ByteOutcome::none();
+    size_t received = 0;
     for (size_t i = 0; i < count && !sent.stopsTransfer(); ++i) {
         sent = sendByte(bytes[i], i + 1 == count);
-        noteCutShort(i);
+        if (sent.delivered()) ++received;
     }
-    reportCutShort(count);
+    reportCutShort(_talkName, received, count);
     return sent;
 }
 
-void Protocol::noteCutShort(size_t index) {
-    if (_cutShortNs && !_cutAt) _cutAt = index;
-}
-
-void Protocol::reportCutShort(size_t count) {
-    if (!_cutAt) return;
+void Protocol::reportCutShort(const char* name, size_t received, size_t total) {
+    if (!_cutShortNs) return;
     char text[Protocol::kNameSize + 160];
     std::snprintf(text, sizeof text, "LOAD of %s cut short at byte %zu of %zu: the PC answered %llu µs late — load it again",
-                  _talkName, _cutAt, count, static_cast<unsigned long long>(_cutShortNs / 1000));
+                  name, received, total, static_cast<unsigned long long>(_cutShortNs / 1000));
     _cutShortNs = 0;
-    _cutAt = 0;
     _drive->status().set(DriveStatus::kReadError);
     _app->notify(text);
 }

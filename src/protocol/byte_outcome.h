@@ -11,6 +11,10 @@ public:
         kNone,       // no byte crossed the bus (an empty transfer)
         kByte,       // a byte crossed the bus
         kLastByte,   // a byte with the end-of-data handshake
+        // A byte the listener took for the last one, though more were to follow: the
+        // talking drive began it too late. A C64 may still read on (a LOAD takes the two
+        // bytes of its address before it looks), each byte then with the handshake.
+        kCutShort,
         kAbandoned,  // the listener asserted DATA in the middle of the byte; the next may follow
         kTimedOut,   // a one-second wait passed its limit
         kAtn,        // ATN was asserted where data was expected
@@ -22,6 +26,7 @@ public:
     static constexpr ByteOutcome none() { return ByteOutcome(Kind::kNone); }
     static constexpr ByteOutcome byte(uint8_t value) { return ByteOutcome(Kind::kByte, value); }
     static constexpr ByteOutcome lastByte(uint8_t value) { return ByteOutcome(Kind::kLastByte, value); }
+    static constexpr ByteOutcome cutShort(uint8_t value) { return ByteOutcome(Kind::kCutShort, value); }
     static constexpr ByteOutcome abandoned() { return ByteOutcome(Kind::kAbandoned); }
     static constexpr ByteOutcome timedOut() { return ByteOutcome(Kind::kTimedOut); }
     static constexpr ByteOutcome atn() { return ByteOutcome(Kind::kAtn); }
@@ -30,7 +35,9 @@ public:
     constexpr Kind kind() const { return _kind; }
     // The byte that crossed the bus; 0 unless delivered().
     constexpr uint8_t value() const { return _value; }
-    constexpr bool delivered() const { return _kind == Kind::kByte || _kind == Kind::kLastByte; }
+    constexpr bool delivered() const {
+        return _kind == Kind::kByte || _kind == Kind::kLastByte || _kind == Kind::kCutShort;
+    }
     constexpr bool last() const { return _kind == Kind::kLastByte; }
 
     // True when no further byte of this transfer may follow.
@@ -39,6 +46,7 @@ public:
         case Kind::kNone:
         case Kind::kByte:
         case Kind::kLastByte:
+        case Kind::kCutShort:
         case Kind::kAbandoned:
             return false;
         case Kind::kTimedOut:

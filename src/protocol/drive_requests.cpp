@@ -34,6 +34,7 @@ std::unique_ptr<File> Protocol::openForReading(Drive& drive, const FileName& nam
 void Protocol::openReadChannel(Drive& drive, int sa, const std::string& text) {
     ReadChannel& channel = _channels[sa];
     channel = ReadChannel();  // OPEN on a channel in use closes what it held
+    channel.name = text;
     FileName name = util_parseFileName(text);
     if (name.error == DriveStatus::kOk && !name.writes()) {
         int open = 0;
@@ -79,5 +80,6 @@ ByteOutcome Protocol::sendReadChannel(ReadChannel& channel) {
         ++channel.position;
         if (sent.last()) break;
     }
+    reportCutShort(channel.name.c_str(), channel.position, size);
     return sent;
 }

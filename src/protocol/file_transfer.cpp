@@ -20,23 +20,18 @@ ByteOutcome Protocol::sendFile(File* file) {
     uint32_t blocks = 0;
     for (;;) {
         int next = file->getc();
-        if (next < 0) {
+        const bool eoi = next < 0;
+        if (eoi) {
             if (blocks % kBlocksPerLogLine) logWrite("\n");
             for (char ch : {'-', 'E', 'O', 'F', '-'}) showStatus(static_cast<uint8_t>(ch));
-            ByteOutcome sent = sendByte(static_cast<uint8_t>(held), true);
-            noteCutShort(bytes);
-            reportCutShort(bytes + 1);
-            return sent;
         }
-        ByteOutcome sent = sendByte(static_cast<uint8_t>(held), false);
-        noteCutShort(bytes);
-        if (sent.stopsTransfer()) {
-            if (_cutAt) {
-                // The file's length, for the report of the cut: what was sent and what is left.
-                size_t total = bytes + 2;
-                while (file->getc() >= 0) ++total;
-                reportCutShort(total);
-            }
+        ByteOutcome sent = sendByte(static_cast<uint8_t>(held), eoi);
+        if (eoi || sent.stopsTransfer()) {
+            // The file's length, for the report of a cut: what was sent and what is left.
+            size_t total = bytes + 1;
+            if (!eoi && _cutShortNs)
+                for (++total; file->getc() >= 0;) ++total;
+            reportCutShort(_talkName, bytes + (sent.delivered() ? 1 : 0), total);
             return sent;
         }
         if (bytes % kBlockBytes == 0) {

@@ -68,7 +68,8 @@ void Protocol::run() {
             showStatus('>');
             showStatus(' ');
         }
-        bool atn = c.getLines(c._atnMask) != 0;
+        const uint8_t lines = c.getLines(static_cast<uint8_t>(c._atnMask | c._clockMask | c._dataMask));
+        bool atn = lines & c._atnMask;
         if (_atnHeld && !atn) {
             _atnHeld = false;
             showStatus('A');
@@ -79,6 +80,13 @@ void Protocol::run() {
             c.setLines(c._dataMask, c._dataMask);
             handleATN();
             if (_platform.keyboard.escDown()) break;
+            continue;
+        }
+        if (lines == c._dataMask) {
+            // The C64 has turned round after a TALK and waits for a talker: the drive was
+            // away for the whole command.
+            ready = true;
+            if (rescueTurnaround("a command")) reportMissed(true);
             continue;
         }
         destroyFile();
@@ -118,7 +126,7 @@ void Protocol::handleATN() {
             markCommandEnd(first);
         }
         // A byte that broke off may have been a TALK for this drive.
-        if (!_atnHeld) rescueTurnaround();
+        if (!_atnHeld) rescueTurnaround("a byte");
         return;
     }
     if (!handleAddress(first.value())) return;
@@ -147,21 +155,21 @@ void Protocol::handleATN() {
     markCommandEnd(end);
 }
 
-void Protocol::reportMissed() {
+void Protocol::reportMissed(bool wholeCommand) {
     _nameLost = true;
     _drive->status().set(DriveStatus::kReadError);
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The PC missed a byte from the C64 (it looked away for %llu µs): the C64 reports an error — try again",
-                  static_cast<unsigned long long>(_missedNs / 1000));
-    _app->notify(text);
+    char what[96] = "The PC missed a command from the C64 (it was away the whole time)";
+    if (!wholeCommand)
+        std::snprintf(what, sizeof what, "The PC missed a byte from the C64 (it looked away for %llu µs)",
+                      static_cast<unsigned long long>(_missedNs / 1000));
+    _app->notify(std::string(what) + ": the C64 reports an error — try again");
 }
 
-void Protocol::rescueTurnaround() {
+bool Protocol::rescueTurnaround(const char* missed) {
     Cable& c = *_cable;
     const uint8_t lines = static_cast<uint8_t>(c._atnMask | c._clockMask | c._dataMask);
     releaseLines();
-    if (!waitAtnReleased()) return;
+    if (!waitAtnReleased()) return false;
     // The C64 in its turnaround holds DATA alone and waits; a talker of another device
     // would take CLOCK long before the drive gives up watching.
     const uint64_t start = c.nowNs();
@@ -169,14 +177,15 @@ void Protocol::rescueTurnaround() {
     for (;;) {
         const uint8_t now = c.getLines(lines);
         const uint64_t t = c.nowNs();
-        if (now & c._atnMask) return;  // the next command
+        if (now & c._atnMask) return false;  // the next command
         if (now != c._dataMask) steadySince = 0;
         else if (!steadySince) steadySince = t;
         else if (t - steadySince >= kRescueSteadyNs) break;
-        if (t - start >= kRescueWatchNs) return;
+        if (t - start >= kRescueWatchNs) return false;
     }
-    logWrite("Protocol::handleATN(): the C64 waits for a talker after a byte the drive missed: nothing sent\n");
+    logf("Protocol::handleATN(): the C64 waits for a talker after %s the drive missed: nothing sent\n", missed);
     markCommandEnd(turnAround(0, true));
+    return true;
 }
 
 ByteOutcome Protocol::receiveFirstCommand() {

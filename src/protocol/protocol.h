@@ -89,11 +89,9 @@ public:
     ByteOutcome sendStatus(DriveStatus& status);
     // Bytes from memory, the last with end-of-data; stops at the first that ends a transfer.
     ByteOutcome sendBytes(const uint8_t* bytes, size_t count);
-    // After the byte at index was sent: when the listener showed that it took the one before
-    // for the last (the drive began that one late), its number is kept for reportCutShort(),
-    // which tells the user and the log once the transfer of count bytes is over.
-    void noteCutShort(size_t index);
-    void reportCutShort(size_t count);
+    // At the end of a transfer of `name` in which a byte came out cut short, the C64 having
+    // taken `received` of `total` bytes: the user, the log and the error channel are told.
+    void reportCutShort(const char* name, size_t received, size_t total);
 
 private:
     // One bus command, in the steps below: the first byte under ATN, its address, the second
@@ -128,12 +126,13 @@ private:
     // the turnaround is made all the same, since the C64 waits for it without a time-out,
     // and nothing is sent, as for a missing file.
     ByteOutcome turnAround(int sa, bool lost = false);
-    // After a first command byte the drive missed: if the C64 turns round to listen (its
-    // TALK, perhaps), the drive takes CLOCK as a talker and sends nothing.
-    void rescueTurnaround();
-    // A byte from the C64 was missed: told to the user and the log, and the name of the last
-    // OPEN is no longer to be trusted.
-    void reportMissed();
+    // After a first command byte the drive missed (`missed` says what), or a whole command:
+    // if the C64 turns round to listen (its TALK, perhaps), the drive takes CLOCK as a talker
+    // and sends nothing; true when it did.
+    bool rescueTurnaround(const char* missed);
+    // A byte from the C64 was missed, or a whole command: told to the user and the log, and
+    // the name of the last OPEN is no longer to be trusted.
+    void reportMissed(bool wholeCommand = false);
     // The status row's mark for a command that ended by a time-out.
     void markCommandEnd(ByteOutcome end);
     // True when ATN is released within a second.
@@ -143,8 +142,13 @@ private:
     bool waitAtnReleased();
     void leaveBusWhileAtnHeld();
     void releaseLines();
-    // The set-up before bit 0 of a byte sent without the end-of-data handshake.
-    void firstBitSetup();
+    // Talker: waits for the listener's end-of-data answer and its end, answer after answer,
+    // until the drive saw one end in time to begin the byte; kNone then, or why not (ATN,
+    // a time-out).
+    ByteOutcome awaitEndOfDataAnswer();
+    // The set-up before bit 0 of a byte sent without the end-of-data handshake; true when
+    // the listener's end-of-data timer ran out in it and it answered.
+    bool answeredInSetUp();
     void destroyFile();
     // The listing as the BASIC program the C64 loads at 0801h, load address first.
     // Only the entries whose C64 names pattern matches and, unless type is 0, of that type;
@@ -154,6 +158,7 @@ private:
     // One of the channels 2 to 14: a file opened for reading, or a directory listing, and
     // how far the C64 has read it.
     struct ReadChannel {
+        std::string name;  // as the OPEN gave it, for the user
         std::unique_ptr<File> file;
         std::vector<uint8_t> bytes;
         bool listing = false;
@@ -186,12 +191,10 @@ private:
     bool _atnHeld = false;
     WriteChannels _writes;
     // The drive's own lateness, in nanoseconds, as far as it found out: how long it was not
-    // looking when it missed a byte; how late it began the byte just sent (0: in time); and
-    // that of the one before, once the listener showed that it took that byte for the last.
+    // looking when it missed a byte, and how late it began the first byte cut short in the
+    // transfer going on (0: none).
     uint64_t _missedNs = 0;
-    uint64_t _lateByteNs = 0;
     uint64_t _cutShortNs = 0;
-    size_t _cutAt = 0;  // the number of the byte taken for the last; 0: none
     // A byte of the last OPEN, or of a command, was missed: no file is sent for the name
     // until the next OPEN arrives whole.
     bool _nameLost = false;

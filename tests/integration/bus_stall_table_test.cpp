@@ -71,6 +71,13 @@ constexpr int kOpenAtn = 1, kTalkAtn = 3;
 auto beforeAtn(int atnNumber) {
     return [atnNumber](const PhaseWatch& w, const C64Device&) { return w.atns == atnNumber - 1 && !w.atn(); };
 }
+// The drive has let go of the bus after ATN `atnNumber` - 1 and idles: the C64 sends the next
+// command while the drive is away.
+auto idleBeforeAtn(int atnNumber) {
+    return [atnNumber](const PhaseWatch& w, const C64Device&) {
+        return w.atns == atnNumber - 1 && !w.atn() && !w.driveHolds(kLineData | kLineClock);
+    };
+}
 // The drive is ready for command byte `index` of an ATN and the C64 about to send it.
 auto commandBits(int atnNumber, int index) {
     return [atnNumber, index](const PhaseWatch& w, const C64Device&) {
@@ -120,6 +127,8 @@ TEST_F(StallTable, NoStallFreezesTheC64OrGoesUnreported) {
         // Answering ATN from the idle turn: the C64 samples DATA once, about 1 ms after ATN.
         {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 300 * kUs, exact},
         {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 3 * kMs, reported},
+        // Away for the whole TALK: the C64 turns round all the same and waits for a talker.
+        {"answer to TALK", idleBeforeAtn(kTalkAtn), 0, 3 * kMs, reported},
         // Listening: the C64 holds each bit valid for about 26 us.
         {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 10 * kUs, exact},
         {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 100 * kUs, reported},
@@ -136,6 +145,9 @@ TEST_F(StallTable, NoStallFreezesTheC64OrGoesUnreported) {
         {"a data byte's bits", talkerBits(300), 20, 3 * kMs, exact},
         // Between the C64's ready-for-data and the first bit: late, the byte is the last.
         {"ready-for-data to bit 0", offered(300), 0, 100 * kUs, exact},
+        // Late, but within the timer of this C64 (its latch at FFh): the drive finds out
+        // afterwards that the byte was not taken for the last.
+        {"ready-for-data to bit 0", offered(300), 0, 350 * kUs, exact},
         {"ready-for-data to bit 0", offered(300), 0, 700 * kUs, reported},
         {"ready-for-data to bit 0", offered(300), 0, 3 * kMs, reported},
         {"ready-for-data to bit 0 of the second byte", offered(1), 0, 3 * kMs, reported},
@@ -159,6 +171,38 @@ TEST_F(StallTable, NoStallFreezesTheC64OrGoesUnreported) {
         // Whatever happened, the next load is exact.
         const C64Device::Report& again = rig.session->load("GAME");
         EXPECT_EQ(bytesOf(again.bytes), content) << name << ": the load after it";
+    }
+}
+
+TEST(StallTimer, ALateByteIsCutShortOnlyWhereTheC64sTimerRanOut) {
+    // The same late start against C64s whose end-of-data timers differ (the latch a tape
+    // routine or a program may have left): the drive cannot know which it talks to, and
+    // tells from the bus afterwards whether the byte was taken for the last.
+    const struct {
+        uint8_t latchLow;
+        uint64_t stallNs;
+        bool cut;
+    } cases[] = {{0xff, 350 * kUs, false}, {0x00, 350 * kUs, true}, {0x00, 150 * kUs, false}, {0xff, 1500 * kUs, true}};
+    for (const auto& c : cases) {
+        const std::string name = "latch " + std::to_string(c.latchLow) + ", " + std::to_string(c.stallNs / kUs) + " us";
+        C64Device::Options options;
+        options.timerLatchLow = c.latchLow;
+        BusRig rig(options);
+        const std::string content = testBytes(600, 9);
+        writeFile(rig.dir / "game", content);
+        rig.enter("C:");
+        PhaseWatch watch(rig.bus());
+        const C64Device& c64 = rig.c64();
+        rig.clock->stallWhen([&] { return offered(300)(watch, c64); }, c.stallNs);
+        LogCapture log;
+        const C64Device::Report& r = rig.session->load("GAME");
+        ASSERT_EQ(r.outcome, Outcome::kOk) << name << ": " << r.hangWhere;
+        EXPECT_EQ(rig.clock->stallsDone(), 1) << name;
+        EXPECT_EQ(r.bytes.size() < content.size(), c.cut) << name;
+        EXPECT_EQ(log.text().find("LOAD of GAME cut short at byte ") != std::string::npos, c.cut) << name << "\n" << log.text();
+        EXPECT_EQ(judgeLoad(r, content, !rig.session->notices().empty()),
+                  c.cut ? LoadVerdict::kReported : LoadVerdict::kExact)
+            << name;
     }
 }
 

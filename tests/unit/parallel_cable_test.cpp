@@ -136,6 +136,35 @@ TEST_F(CableLines, WaitSeesAnotherDeviceAssertALine) {
     EXPECT_EQ(cable.getLines(kAtn | kClock | kData), kAtn);
 }
 
+TEST_F(CableLines, WaitForAnyLineSeesTheFirstOfThem) {
+    uint64_t start = clock.now();
+    LinePulseDevice c64(bus, {{start + 200 * kUs, kLineAtn, UINT64_MAX}});
+    EXPECT_EQ(cable.waitAnyLine(kClock | kData), 1);  // a second of neither
+    EXPECT_EQ(cable.waitAnyLine(kAtn | kData), 0);
+    EXPECT_EQ(cable._seenLines & (kAtn | kData), kAtn);
+}
+
+TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
+    // The drive reads DATA held, is stopped before it reads the clock, and then finds DATA
+    // released: the release may have come any time after that read, and the wait must say so
+    // rather than date it to the last moment.
+    SimBus bus;
+    VirtualClock virtualClock(&bus);
+    StallingClock clock(virtualClock);
+    auto board = SimBoard::makeStandard(virtualClock, bus);
+    MemoryConsole console;
+    ParallelCable cable(*board, clock, 0x378, kCableWiring, console.file());
+    const uint64_t start = virtualClock.now();
+    LinePulseDevice c64(bus, {{start, kLineData, 50 * kUs}});
+    clock.stallWhen([&] { return virtualClock.now() >= start + 40 * kUs; }, 300 * kUs);
+    cable.watch();
+    EXPECT_EQ(cable.waitLines(kData, 0), 0);
+    EXPECT_EQ(clock.stallsDone(), 1);
+    // In the cable's nanoseconds, which run at the calibrated 1001 ticks per microsecond.
+    EXPECT_GE(cable._edgeNs, 299 * kUs);
+    EXPECT_LE(cable._seenNs - cable._edgeNs, cable.nowNs() - 299 * kUs);
+}
+
 TEST_F(CableLines, WaitsTimeOutAfterTheirLimit) {
     const struct {
         const char* what;
