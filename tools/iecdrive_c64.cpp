@@ -39,7 +39,8 @@ const char kUsage[] =
     "Commands:\n"
     "  list [PATTERN]   LOAD\"$\",8 (LOAD\"$:PATTERN\",8), then the listing as LIST shows it\n"
     "  list --raw [PATTERN]  the same, the received bytes (load address first)\n"
-    "  load NAME [-o FILE]  LOAD\"NAME\",8, the received bytes (load address first)\n"
+    "  load NAME [-o FILE]  LOAD\"NAME\",8, the received bytes (load address first; to FILE\n"
+    "                    even after a bus failure)\n"
     "  read NAME [-o FILE]  OPEN 2,8,2,\"NAME,R\" and GET#2 to the end: the file's bytes\n"
     "  status           OPEN 15,8,15:INPUT#15: the drive's status line\n"
     "  cmd TEXT         OPEN 15,8,15,\"TEXT\":INPUT#15: the status after the command\n"
@@ -195,6 +196,22 @@ bool writeAll(FILE* f, const std::vector<uint8_t>& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
 }
 
+// The received bytes to -o FILE, or to standard output.
+int writeOutput(const ToolOptions& o, const std::vector<uint8_t>& data) {
+    FILE* out = o.outFile.empty() ? stdout : std::fopen(o.outFile.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "iecdrive-c64: cannot write %s\n", o.outFile.c_str());
+        return kExitBus;
+    }
+    bool ok = writeAll(out, data);
+    if (out != stdout) ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "iecdrive-c64: cannot write %s\n", o.outFile.empty() ? "the output" : o.outFile.c_str());
+        return kExitBus;
+    }
+    return kExitOk;
+}
+
 // Prints what the C64 saw and gives the exit status.
 int finish(const ToolOptions& o, const C64Device::Report& r) {
     double seconds = static_cast<double>(r.endNs - r.startNs) / 1e9;
@@ -220,6 +237,9 @@ int finish(const ToolOptions& o, const C64Device::Report& r) {
     if (r.spuriousEoi || (r.st & ~0x40)) {
         std::fprintf(stderr, "iecdrive-c64: bus failure: ST=$%02X%s\n", r.st,
                      r.spuriousEoi ? ", a late byte taken for the last one (spurious EOI)" : "");
+        // What the C64 loaded all the same (BASIC shows no error for a failure after the
+        // data, an UNTALK that went unanswered), for comparing.
+        if (o.command == "load" && !o.outFile.empty()) writeOutput(o, r.bytes);
         return kExitBus;
     }
     std::vector<uint8_t> data = r.bytes;
@@ -242,17 +262,7 @@ int finish(const ToolOptions& o, const C64Device::Report& r) {
         std::string text = util_listBasic(data);
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else {
-        FILE* out = o.outFile.empty() ? stdout : std::fopen(o.outFile.c_str(), "wb");
-        if (!out) {
-            std::fprintf(stderr, "iecdrive-c64: cannot write %s\n", o.outFile.c_str());
-            return kExitBus;
-        }
-        bool ok = writeAll(out, data);
-        if (out != stdout) ok = std::fclose(out) == 0 && ok;
-        if (!ok) {
-            std::fprintf(stderr, "iecdrive-c64: cannot write %s\n", o.outFile.empty() ? "the output" : o.outFile.c_str());
-            return kExitBus;
-        }
+        return writeOutput(o, data);
     }
     return kExitOk;
 }

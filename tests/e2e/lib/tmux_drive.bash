@@ -163,7 +163,7 @@ drive_was_late() {
     local i
     for ((i = 0; i < 20; i++)); do
         tail -c +"$(($1 + 1))" "$WORK/drive.log" 2>/dev/null |
-            grep -qE "not acknowledged|missed a byte|cut short at byte" && return 0
+            grep -qE "not acknowledged|missed a (byte|command)|cut short at byte" && return 0
         sleep 0.1
     done
     return 1
@@ -172,7 +172,7 @@ drive_was_late() {
 # The virtual C64 through the control socket. The simulated bus runs on the drive's real
 # time, so a drive descheduled in the middle of a bit misses it as on a real machine. A load
 # the drive itself refused for being late (its log says so: "not acknowledged", "missed a
-# byte", "cut short") is loaded again, as its user would, up to five times, and said; any
+# byte" or "a command", "cut short") is loaded again, as its user would, up to five times, and said; any
 # other failure fails at once.
 c64() {
     local try status=0 err="$WORK/c64-try.err" seen

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The drive on a busy PC, in real time: while the virtual C64 loads through the control
+# socket, the drive's process is stopped at random moments for 0.05 to 3 ms, which the paced
+# simulation charges to the drive as a preempted drive loses it on a real PC. Loads may fail,
+# but none may freeze the C64, and none may end in READY. without the file unless the drive
+# said why.
+source "$(dirname "$0")/lib/tmux_drive.bash"
+make_fixture
+head -c 400 /dev/urandom >"$WORK/c/emu/c64/data/stall.prg"
+
+# The windowed drive: its simulation runs on real time.
+start_drive
+drive=$(drive_pid)
+socket=$(control_socket) || fail "no control socket"
+
+# Stops the drive now and then, with fixed seeds so that a failure can be looked at again.
+stopper() {
+    local stalls=(0.00005 0.0001 0.0002 0.0003 0.0005 0.0008 0.0012 0.002 0.003)
+    RANDOM=13
+    exec 3<> <(:)  # read -t on a pipe that never delivers: a sleep without a fork
+    while kill -0 "$drive" 2>/dev/null; do
+        read -r -t "0.0$((RANDOM % 40 + 10))" -u 3 || true
+        kill -STOP "$drive" 2>/dev/null || return 0
+        read -r -t "${stalls[RANDOM % ${#stalls[@]}]}" -u 3 || true
+        kill -CONT "$drive" 2>/dev/null || return 0
+    done
+}
+stopper &
+stopping=$!
+trap 'kill "$stopping" 2>/dev/null; wait "$stopping"; kill -CONT "$drive" 2>/dev/null; cleanup' EXIT
+
+exact=0 reported=0 frozen=0 unreported=0
+for ((n = 1; n <= ${LOADS:-40}; n++)); do
+    seen=$(wc -c <"$WORK/drive.log")
+    rm -f "$WORK/loaded"
+    "$BIN/iecdrive-c64" --connect "$socket" load STALL.PRG -o "$WORK/loaded" 2>"$WORK/c64.err" || true
+    if grep -q "the C64 hangs" "$WORK/c64.err"; then
+        frozen=$((frozen + 1))
+        echo "load $n froze the C64: $(cat "$WORK/c64.err")" >&2
+    elif cmp -s "$WORK/loaded" "$WORK/c/emu/c64/data/stall.prg"; then
+        # A failure after the data (an UNTALK the drive missed) shows the user nothing.
+        exact=$((exact + 1))
+    elif grep -q '^?.*  ERROR$' "$WORK/c64.err" || drive_was_late "$seen"; then
+        reported=$((reported + 1))
+    else
+        unreported=$((unreported + 1))
+        echo "load $n came out wrong without a word: $(cat "$WORK/c64.err")" >&2
+    fi
+done
+echo "stalls: $((n - 1)) loads: exact $exact, reported $reported, frozen $frozen, unreported $unreported"
+((frozen == 0)) || fail "$frozen loads froze the C64"
+((unreported == 0)) || fail "$unreported loads went wrong unreported"
+((exact > 0)) || fail "no load came through"
+echo PASS
