@@ -23,8 +23,8 @@ public:
     virtual void setLines(uint8_t mask, uint8_t bits) = 0;
     // 0 as soon as getLines(`mask`) == `bits`; 1 after one second.
     virtual int waitLines(uint8_t mask, uint8_t bits) = 0;
-    // The same with a one-millisecond limit.
-    virtual int waitLinesShort(uint8_t mask, uint8_t bits) = 0;
+    // The same with a limit of `us` microseconds.
+    virtual int waitLinesFor(uint8_t mask, uint8_t bits, uint32_t us) = 0;
     // 0 as soon as any line of `mask` is asserted; 1 after one second.
     virtual int waitAnyLine(uint8_t mask) = 0;
     virtual void delayUs(uint16_t us) = 0;

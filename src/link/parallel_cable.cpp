@@ -6,7 +6,6 @@
 
 namespace {
 constexpr uint32_t kWaitUs = 1000000;
-constexpr uint32_t kShortWaitUs = 1000;
 constexpr unsigned kNoCablePauseSeconds = 5;
 
 int32_t ticksPerUs(uint64_t start, uint64_t end) {
@@ -137,7 +136,7 @@ int ParallelCable::waitFor(uint8_t mask, uint8_t bits, uint32_t us, bool any) {
 
 int ParallelCable::waitLines(uint8_t mask, uint8_t bits) { return waitFor(mask, bits, kWaitUs); }
 
-int ParallelCable::waitLinesShort(uint8_t mask, uint8_t bits) { return waitFor(mask, bits, kShortWaitUs); }
+int ParallelCable::waitLinesFor(uint8_t mask, uint8_t bits, uint32_t us) { return waitFor(mask, bits, us); }
 
 int ParallelCable::waitAnyLine(uint8_t mask) { return waitFor(mask, 0, kWaitUs, true); }
 

@@ -26,7 +26,7 @@ public:
     uint8_t getLines(uint8_t mask) override;
     void setLines(uint8_t mask, uint8_t bits) override;
     int waitLines(uint8_t mask, uint8_t bits) override;
-    int waitLinesShort(uint8_t mask, uint8_t bits) override;
+    int waitLinesFor(uint8_t mask, uint8_t bits, uint32_t us) override;
     int waitAnyLine(uint8_t mask) override;
     void delayUs(uint16_t us) override;
     uint64_t nowNs() override;

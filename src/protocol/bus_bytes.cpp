@@ -25,6 +25,14 @@ int g_spinnerIndex = 0;
 constexpr uint64_t kBitValidMinNs = 25'000;
 constexpr uint64_t kBitSetupMinNs = 66'000;
 constexpr uint64_t kFrameAckNs = 900'000;
+// The C64 talking begins a byte some 60 us after the ready-for-data, and one with end-of-data
+// not before the listener's answer: this much silence is end-of-data (200 us at the least).
+constexpr uint32_t kEoiSilenceUs = 250;
+// A wait for the other side to end what it began.
+constexpr uint32_t kAfterAnswerUs = 1000;
+// A C64 that gave up on a byte while the drive was away fails every byte of the name that
+// follows in some 250 us each and then sends UNLISTEN: by this time for a name of 255.
+constexpr uint32_t kGivenUpUs = 70'000;
 // The C64 listening (ACPTR, EE13h) times its wait for a byte on CIA 1 timer B, 256 + L
 // cycles (240 at the least from its ready-for-data, some 235 us; L is a latch nobody sets).
 // When the timer runs out it answers end-of-data with DATA for 84 cycles, and takes the
@@ -118,15 +126,29 @@ ByteOutcome Protocol::receiveByte() {
     c.setLines(data, 0);  // this listener is ready for data
     TalkerWatch watch(c);
     if (c.waitLines(data, 0)) return ByteOutcome::timedOut();  // every listener is
-    bool silent = c.waitLinesShort(clock, clock);
+    bool silent = c.waitLinesFor(clock, clock, kEoiSilenceUs);
     if (dataPhase && c.getLines(c._atnMask)) {
         c.setLines(data, data);  // the answer to ATN
         return ByteOutcome::atn();
     }
+    // A bit may have gone by unseen: no acknowledgement (the drive stops listening at once),
+    // so that the talker reports an error rather than the drive acting on a wrong byte.
+    const auto refuse = [&](uint64_t missedNs) {
+        _platform.interrupts.enable();
+        _missedNs = missedNs;
+        logf("Protocol::receiveByte(): not looking for %llu us while the C64 sent a byte: not acknowledged\n",
+             static_cast<unsigned long long>(_missedNs / 1000));
+        return ByteOutcome::missed();
+    };
     if (silent) {
-        // No bit within a millisecond: the talker signals end-of-data. (A drive that only
-        // missed the start of the byte answers all the same: the talker then sees DATA
-        // asserted between its bits and gives up on the byte.)
+        // The talker signals end-of-data, or gave up on a byte that went by while the drive
+        // was away. That one goes on to ATN soon; this one waits without a time-out for the
+        // answer.
+        const uint64_t awayNs = c._blindNs;
+        if (awayNs >= kBitSetupMinNs && (!dataPhase || !c.waitLinesFor(c._atnMask, c._atnMask, kGivenUpUs))) {
+            if (dataPhase) c.setLines(data, data);  // the answer to ATN
+            return refuse(awayNs);
+        }
         eoi = true;
         showStatus('*');
         c.setLines(data, data);
@@ -147,16 +169,7 @@ ByteOutcome Protocol::receiveByte() {
         watch.clockAsserted();
     }
     const uint64_t ackLate = c.nowNs() - watch.lastEdgeNs();
-    if (watch.lateNs() || ackLate > kFrameAckNs) {
-        // A bit may have gone by unseen: no acknowledgement (the drive stops listening at
-        // once), so that the talker reports an error rather than the drive acting on a
-        // wrong byte.
-        _platform.interrupts.enable();
-        _missedNs = watch.lateNs() ? watch.lateNs() : ackLate;
-        logf("Protocol::receiveByte(): not looking for %llu us while the C64 sent a byte: not acknowledged\n",
-             static_cast<unsigned long long>(_missedNs / 1000));
-        return ByteOutcome::missed();
-    }
+    if (watch.lateNs() || ackLate > kFrameAckNs) return refuse(watch.lateNs() ? watch.lateNs() : ackLate);
     c.setLines(data, data);  // byte accepted
     const uint8_t value = static_cast<uint8_t>(~samples);  // a released line is a 1 bit
     showStatus(value);
@@ -263,7 +276,7 @@ ByteOutcome Protocol::awaitEndOfDataAnswer() {
         if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) return ByteOutcome::timedOut();
         if (c._seenLines & c._atnMask) return ByteOutcome::atn();
         // ...and ends, and the C64 then waits one more timer period for the byte.
-        if (c.waitLinesShort(data, 0)) return ByteOutcome::timedOut();  // DATA held: no answer
+        if (c.waitLinesFor(data, 0, kAfterAnswerUs)) return ByteOutcome::timedOut();  // DATA held: no answer
         if (c.nowNs() - (c._seenNs - c._edgeNs) < kStartAfterAnswerNs) return ByteOutcome::none();
         // Too late for that period as well: the C64 gives up on the byte, asks for it again
         // and answers anew.
@@ -281,7 +294,7 @@ bool Protocol::answeredInSetUp() {
         // The listener's end-of-data answer: its timer ran out just as the byte began, and it
         // takes this byte for the last. After the answer it looks for CLOCK held, which it
         // must find before bit 0: a whole set-up from its end.
-        if (c.waitLinesShort(c._dataMask, 0)) return answered;  // no answer: the listener gave up
+        if (c.waitLinesFor(c._dataMask, 0, kAfterAnswerUs)) return answered;  // no answer: the listener gave up
         answered = true;
         end = c.nowNs() + setupNs;
     }

@@ -139,6 +139,9 @@ TEST_F(StallTable, NoStallFreezesTheC64OrGoesUnreported) {
         {"DATA 0's bits (after TALK)", commandBits(kTalkAtn, 1), 300, 3 * kMs, reported},
         {"a name byte's bits", nameBits(1), 40, 10 * kUs, exact},
         {"a name byte's bits", nameBits(1), 40, 100 * kUs, reported},
+        // Away for the whole byte: the C64 gives up on it and goes on to UNLISTEN, which the
+        // drive must not take for the silence of end-of-data.
+        {"a name byte, all of it", nameBits(1), 0, 3 * kMs, reported},
         {"the name's last byte (end-of-data)", nameBits(3), 100, 3 * kMs, exact},
         // The turnaround and the bits of a byte the drive sends: the C64 waits without limit.
         {"turnaround", turnaround, 0, 3 * kMs, exact},

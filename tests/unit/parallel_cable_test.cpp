@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -121,7 +122,7 @@ TEST_F(CableLines, WaitOnLinesThatMatchReturnsAtOnceEvenUncalibrated) {
     cable._mhz = 0;
     uint64_t start = clock.now();
     EXPECT_EQ(cable.waitLines(kData, 0), 0);
-    EXPECT_EQ(cable.waitLinesShort(kClock | kData, 0), 0);
+    EXPECT_EQ(cable.waitLinesFor(kClock | kData, 0, 1000), 0);
     EXPECT_LT(clock.now() - start, 5 * kUs);
 }
 
@@ -168,21 +169,21 @@ TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
 TEST_F(CableLines, WaitsTimeOutAfterTheirLimit) {
     const struct {
         const char* what;
-        int (ParallelCable::*wait)(uint8_t, uint8_t);
+        std::function<int(uint8_t, uint8_t)> wait;
         uint64_t limitUs;
     } cases[] = {
-        {"waitLines", &ParallelCable::waitLines, 1000000},
-        {"waitLinesShort", &ParallelCable::waitLinesShort, 1000},
+        {"waitLines", [this](uint8_t m, uint8_t b) { return cable.waitLines(m, b); }, 1000000},
+        {"waitLinesFor 250 us", [this](uint8_t m, uint8_t b) { return cable.waitLinesFor(m, b, 250); }, 250},
     };
     for (const auto& c : cases) {
         uint64_t start = clock.now();
-        EXPECT_EQ((cable.*c.wait)(kAtn, kAtn), 1) << c.what;
+        EXPECT_EQ(c.wait(kAtn, kAtn), 1) << c.what;
         uint64_t waited = clock.now() - start;
         uint64_t limit = c.limitUs * static_cast<uint64_t>(cable._mhz);  // in ticks
         EXPECT_GE(waited, limit) << c.what;
         EXPECT_LT(waited, limit + 5 * kUs) << c.what;
         // A timed-out wait leaves nothing behind: the next one on matching lines returns at once.
-        EXPECT_EQ((cable.*c.wait)(kAtn, 0), 0) << c.what;
+        EXPECT_EQ(c.wait(kAtn, 0), 0) << c.what;
     }
 }
 
