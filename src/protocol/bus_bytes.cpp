@@ -115,6 +115,8 @@ ByteOutcome Protocol::receiveByte() {
     const uint8_t clock = c._clockMask;
     const uint8_t data = c._dataMask;
     _platform.interrupts.disable();
+    // Until the byte is in: a talker the drive fails may go on to its next byte.
+    _talkerGoesOn = true;
     bool eoi = false;
     // Data comes without ATN. A C64 that sends no data byte after all releases CLOCK for its
     // UNLISTEN and then asserts ATN: what follows is a command, not a byte of ours.
@@ -129,6 +131,7 @@ ByteOutcome Protocol::receiveByte() {
     bool silent = c.waitLinesFor(clock, clock, kEoiSilenceUs);
     if (dataPhase && c.getLines(c._atnMask)) {
         c.setLines(data, data);  // the answer to ATN
+        _talkerGoesOn = false;
         return ByteOutcome::atn();
     }
     // A bit may have gone by unseen: no acknowledgement (the drive stops listening at once),
@@ -179,6 +182,7 @@ ByteOutcome Protocol::receiveByte() {
     }
     c.delayUs(_timing.byteGapUs);
     _platform.interrupts.enable();
+    _talkerGoesOn = false;
     return eoi ? ByteOutcome::lastByte(value) : ByteOutcome::byte(value);
 }
 

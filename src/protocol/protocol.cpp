@@ -76,6 +76,7 @@ void Protocol::run() {
         }
         if (atn && !_atnHeld) {
             ready = true;
+            _talkerGoesOn = false;  // whatever it was sending, the C64 has moved on
             c.setLines(c._clockMask, 0);
             c.setLines(c._dataMask, c._dataMask);
             handleATN();
@@ -89,12 +90,22 @@ void Protocol::run() {
             if (rescueTurnaround("a command")) reportMissed(true);
             continue;
         }
+        // The idle work (a command's long work, the sleep, the user interface) holds DATA,
+        // as a busy drive does: a C64 that begins a command meanwhile finds the drive there
+        // at its one look, and then waits without a time-out until the drive lets go and
+        // looks. Only after a command for this drive: another device may use the lines
+        // without ATN after its own (a fast loader); nor while a talker the drive failed may
+        // still wait for the listeners to let go.
+        const bool busy = _addressedLast && !_talkerGoesOn;
+        if (busy) c.setLines(c._dataMask, c._dataMask);
         destroyFile();
         runDeferred();
         _platform.interrupts.enable();
         _platform.clock.idleWait(_timing.idleWaitUs);
         spin();
-        if (_app->poll() != 1) break;
+        const bool goOn = _app->poll() == 1;
+        if (busy) c.setLines(c._dataMask, 0);
+        if (!goOn) break;
     }
     destroyFile();
     _platform.interrupts.enable();
@@ -202,7 +213,8 @@ ByteOutcome Protocol::receiveFirstCommand() {
 bool Protocol::handleAddress(uint8_t command) {
     if (busIsListen(command) || busIsTalk(command)) {
         showStatus(busIsListen(command) ? 'l' : 't');
-        if (busDevice(command) == _drive->getDevice()) return true;
+        _addressedLast = busDevice(command) == _drive->getDevice();
+        if (_addressedLast) return true;
         showStatus('-');
         releaseLines();
         if (waitAtnReleased()) showStatus('A');

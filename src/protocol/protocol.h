@@ -189,6 +189,10 @@ private:
     ProtocolTiming _timing;
     // An ATN for another device that outlasted its wait: the bus is left alone until it ends.
     bool _atnHeld = false;
+    // The last LISTEN or TALK was for this drive.
+    bool _addressedLast = false;
+    // A byte from the C64 was refused, or a wait for it ran out, and no ATN came since.
+    bool _talkerGoesOn = false;
     WriteChannels _writes;
     // The drive's own lateness, in nanoseconds, as far as it found out: how long it was not
     // looking when it missed a byte, and how late it began the first byte cut short in the

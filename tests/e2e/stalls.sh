@@ -27,7 +27,7 @@ stopper() {
 }
 stopper &
 stopping=$!
-trap 'kill "$stopping" 2>/dev/null; wait "$stopping"; kill -CONT "$drive" 2>/dev/null; cleanup' EXIT
+trap 'kill "$stopping" 2>/dev/null || true; wait "$stopping" 2>/dev/null || true; kill -CONT "$drive" 2>/dev/null || true; cleanup' EXIT
 
 exact=0 reported=0 frozen=0 unreported=0
 for ((n = 1; n <= ${LOADS:-40}; n++)); do

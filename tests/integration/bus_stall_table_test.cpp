@@ -71,13 +71,6 @@ constexpr int kOpenAtn = 1, kTalkAtn = 3;
 auto beforeAtn(int atnNumber) {
     return [atnNumber](const PhaseWatch& w, const C64Device&) { return w.atns == atnNumber - 1 && !w.atn(); };
 }
-// The drive has let go of the bus after ATN `atnNumber` - 1 and idles: the C64 sends the next
-// command while the drive is away.
-auto idleBeforeAtn(int atnNumber) {
-    return [atnNumber](const PhaseWatch& w, const C64Device&) {
-        return w.atns == atnNumber - 1 && !w.atn() && !w.driveHolds(kLineData | kLineClock);
-    };
-}
 // The drive is ready for command byte `index` of an ATN and the C64 about to send it.
 auto commandBits(int atnNumber, int index) {
     return [atnNumber, index](const PhaseWatch& w, const C64Device&) {
@@ -124,11 +117,11 @@ protected:
 TEST_F(StallTable, NoStallFreezesTheC64OrGoesUnreported) {
     const Class exact = Class::kExact, reported = Class::kReported;
     const Cell cells[] = {
-        // Answering ATN from the idle turn: the C64 samples DATA once, about 1 ms after ATN.
+        // Answering ATN from the idle turn: the C64 samples DATA once, about 1 ms after ATN,
+        // and finds it held by the drive's idle work; it then waits for the drive to look.
         {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 300 * kUs, exact},
-        {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 3 * kMs, reported},
-        // Away for the whole TALK: the C64 turns round all the same and waits for a talker.
-        {"answer to TALK", idleBeforeAtn(kTalkAtn), 0, 3 * kMs, reported},
+        {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 3 * kMs, exact},
+        {"answer to TALK", beforeAtn(kTalkAtn), 0, 3 * kMs, exact},
         // Listening: the C64 holds each bit valid for about 26 us.
         {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 10 * kUs, exact},
         {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 100 * kUs, reported},
@@ -213,14 +206,20 @@ TEST_F(StallTable, AMissedByteIsRefusedAndTheTurnaroundStillMade) {
     // What the C64 reports and the drive says for a byte it missed: a name byte (the C64's
     // OPEN goes on, and its TALK then finds nothing), the TALK itself (the drive cannot know
     // it was a TALK, sees the C64 wait for a talker, and takes CLOCK), and the secondary
-    // address after TALK (the drive knows the TALK and turns the bus round).
+    // address after TALK (the drive knows the TALK and turns the bus round). After a name
+    // byte the drive may also be away for all the rest of the LOAD: its idle turns then
+    // leave the bus alone for a C64 that may still be sending, which goes on to its TALK and
+    // waits for a talker.
     struct Case {
         const char* what;
         std::function<bool(const PhaseWatch&, const C64Device&)> when;
         const char* said;
+        uint64_t thenAwayNs = 0;
     };
     const Case cases[] = {
         {"a name byte", nameBits(1), "Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n"},
+        {"a name byte, then the rest of the LOAD", nameBits(1),
+         "Protocol::handleATN(): the C64 waits for a talker after a command the drive missed: nothing sent\n", 10 * kMs},
         {"TALK", commandBits(kTalkAtn, 0),
          "Protocol::handleATN(): the C64 waits for a talker after a byte the drive missed: nothing sent\n"},
         {"DATA 0 after TALK", commandBits(kTalkAtn, 1),
@@ -229,7 +228,15 @@ TEST_F(StallTable, AMissedByteIsRefusedAndTheTurnaroundStillMade) {
     for (const Case& c : cases) {
         PhaseWatch watch(rig.bus());
         const C64Device& c64 = rig.c64();
+        const int stallsBefore = rig.clock->stallsDone();
         rig.clock->stallWhen([&] { return c.when(watch, c64); }, 100 * kUs, 40);
+        if (c.thenAwayNs)
+            rig.clock->stallWhen(
+                [&] {
+                    return rig.clock->stallsDone() == stallsBefore + 1 && !watch.atn() &&
+                           !watch.driveHolds(kLineData | kLineClock);
+                },
+                c.thenAwayNs);
         LogCapture log;
         const C64Device::Report& r = rig.session->load("GAME");
         rig.clock->clearStalls();
