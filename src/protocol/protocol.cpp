@@ -90,21 +90,32 @@ void Protocol::run() {
             if (rescueTurnaround("a command")) reportMissed(true);
             continue;
         }
-        // The idle work (a command's long work, the sleep, the user interface) holds DATA,
-        // as a busy drive does: a C64 that begins a command meanwhile finds the drive there
-        // at its one look, and then waits without a time-out until the drive lets go and
-        // looks. Only after a command for this drive: another device may use the lines
-        // without ATN after its own (a fast loader); nor while a talker the drive failed may
-        // still wait for the listeners to let go.
+        // The idle work (a command's long work, the user interface) holds DATA, as a busy
+        // drive does: a C64 that begins a command meanwhile finds the drive there at its one
+        // look, and then waits without a time-out until the drive lets go and looks. The
+        // sleep between lets go, so that a C64 which waits for DATA without ATN (it sends to
+        // a drive it found there) sees it let go and goes on. Only after a command for this
+        // drive: another device may use the lines without ATN after its own (a fast loader);
+        // nor while a talker the drive failed may still wait for the listeners to let go.
         const bool busy = _addressedLast && !_talkerGoesOn;
-        if (busy) c.setLines(c._dataMask, c._dataMask);
-        destroyFile();
-        runDeferred();
+        // True when ATN came during the work: DATA, if held, is then kept as its answer.
+        const auto busyWith = [&](const auto& work) {
+            if (busy) c.setLines(c._dataMask, c._dataMask);
+            work();
+            const bool atnCame = c.getLines(c._atnMask) != 0;
+            if (busy && !atnCame) c.setLines(c._dataMask, 0);
+            return atnCame;
+        };
+        const bool atnCame = busyWith([this] {
+            destroyFile();
+            runDeferred();
+        });
+        if (atnCame) continue;
         _platform.interrupts.enable();
         _platform.clock.idleWait(_timing.idleWaitUs);
         spin();
-        const bool goOn = _app->poll() == 1;
-        if (busy) c.setLines(c._dataMask, 0);
+        bool goOn = true;
+        busyWith([&] { goOn = _app->poll() == 1; });
         if (!goOn) break;
     }
     destroyFile();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -33,7 +34,8 @@ public:
         const bool driveData = _bus.outputs(0) & kLineData;
         if (atn != _atn) {
             if (atn) ++atns;
-            dataTakes = 0;
+            // DATA held from the drive's idle work is its answer to this ATN.
+            dataTakes = atn && driveData ? 1 : 0;
         }
         if (driveData && !_driveData) ++dataTakes;
         _atn = atn;
@@ -117,10 +119,11 @@ protected:
 TEST_F(StallTable, NoStallFreezesTheC64OrGoesUnreported) {
     const Class exact = Class::kExact, reported = Class::kReported;
     const Cell cells[] = {
-        // Answering ATN from the idle turn: the C64 samples DATA once, about 1 ms after ATN,
-        // and finds it held by the drive's idle work; it then waits for the drive to look.
+        // Answering ATN from the idle turn: the C64 samples DATA once, about 1 ms after ATN.
+        // The drive stopped in its idle sleep, where it lets DATA go, misses it; stopped
+        // while it still holds DATA after UNLISTEN, it does not.
         {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 300 * kUs, exact},
-        {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 3 * kMs, exact},
+        {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 3 * kMs, reported},
         {"answer to TALK", beforeAtn(kTalkAtn), 0, 3 * kMs, exact},
         // Listening: the C64 holds each bit valid for about 26 us.
         {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 10 * kUs, exact},
@@ -199,6 +202,45 @@ TEST(StallTimer, ALateByteIsCutShortOnlyWhereTheC64sTimerRanOut) {
         EXPECT_EQ(judgeLoad(r, content, !rig.session->notices().empty()),
                   c.cut ? LoadVerdict::kReported : LoadVerdict::kExact)
             << name;
+    }
+}
+
+// The window's turn as it can be while keys are pressed: 3 ms of drawing, every turn once
+// slow is set.
+class SlowWindow : public C64Session {
+public:
+    explicit SlowWindow(BusRig& rig)
+        : C64Session(rig.c64(), &rig.drive(), [&rig] { rig.program.protocol->run(); }), _clock(*rig.virtualClock) {}
+    int poll() override {
+        if (slow) _clock.advance(3 * kMs);
+        return C64Session::poll();
+    }
+    bool slow = false;
+
+private:
+    VirtualClock& _clock;
+};
+
+TEST(SlowUserInterface, ATurnOfTheWindowNeverStandsBetweenAnAtnAndItsAnswer) {
+    // Once the C64 has used this drive, every command of it begins while the drive draws:
+    // it finds DATA held at its one look and waits until the drive looks. Loads and a change
+    // of directory, whose work also runs in an idle turn, come through whole.
+    BusRig rig;
+    const std::string content = testBytes(300, 5);
+    std::filesystem::create_directories(rig.dir / "sub");
+    writeFile(rig.dir / "sub/game", content);
+    rig.enter("C:");
+    SlowWindow window(rig);
+    rig.program.buildProtocol(window, window, rig.statusRow);
+    EXPECT_EQ(window.perform(C64Device::statusProgram()).outcome, Outcome::kOk);
+    window.slow = true;
+    const C64Device::Report& cd = window.perform(C64Device::statusProgram("CD:SUB"));
+    EXPECT_EQ(cd.outcome, Outcome::kOk) << C64Device::message(cd.outcome);
+    EXPECT_EQ(std::string(cd.bytes.begin(), cd.bytes.end()), "00, OK,00,00\r");
+    for (int i = 0; i < 3; ++i) {
+        const C64Device::Report& r = window.load("GAME");
+        EXPECT_EQ(r.outcome, Outcome::kOk) << i << ": " << C64Device::message(r.outcome);
+        EXPECT_EQ(bytesOf(r.bytes), content) << i;
     }
 }
 
