@@ -56,7 +56,7 @@ constexpr uint64_t kAnswerHiddenNs = 250'000;
 constexpr uint64_t kAnswerEndNs = 330'000;
 // A listener that took a byte for the last one lets DATA go some 170 us after its
 // acknowledgement; one that did not holds it until the drive offers the next byte.
-constexpr uint16_t kLetGoUs = 300;
+constexpr uint32_t kLetGoUs = 300;
 
 // The listener's check that it saw every phase of the talker's bits: each edge came after
 // the look before the one that saw it, and no earlier than the talker's least time after
@@ -261,7 +261,7 @@ ByteOutcome Protocol::sendByte(uint8_t value, bool eoi) {
     if (sync || suspect) {
         // Also waited for after a last byte, lest the release be taken for the ready-for-data
         // of a byte to follow.
-        if (acknowledged) c.delayUs(kLetGoUs);
+        if (acknowledged) c.waitLinesFor(data, 0, kLetGoUs);
         if (listenerHolds && !c.getLines(data)) noteCut();
     } else if (!acknowledged) {
         return ByteOutcome::atn();
