@@ -172,14 +172,15 @@ drive_was_late() {
 # The virtual C64 through the control socket. The simulated bus runs on the drive's real
 # time, so a drive descheduled in the middle of a bit misses it as on a real machine. A load
 # the drive itself refused for being late (its log says so: "not acknowledged", "missed a
-# byte" or "a command", "cut short") is loaded again, as its user would, up to five times, and said; any
-# other failure fails at once.
+# byte" or "a command", "cut short") is loaded again, as its user would, up to five times,
+# and said; any other failure fails at once.
 c64() {
     local try status=0 err="$WORK/c64-try.err" seen
     for try in 1 2 3 4 5; do
         seen=$(wc -c <"$WORK/drive.log" 2>/dev/null || echo 0)
-        "$BIN/iecdrive-c64" --connect "$(control_socket)" "$@" 2>"$err"
-        status=$?
+        # Also in a background job, where errexit would end the function at a failed try.
+        status=0
+        "$BIN/iecdrive-c64" --connect "$(control_socket)" "$@" 2>"$err" || status=$?
         cat "$err" >&2
         [[ $status == 0 ]] && return 0
         drive_was_late "$seen" || return $status
