@@ -83,9 +83,10 @@ void Protocol::run() {
             if (_platform.keyboard.escDown()) break;
             continue;
         }
-        if (lines == c._dataMask) {
+        if (lines == c._dataMask && _addressedLast) {
             // The C64 has turned round after a TALK and waits for a talker: the drive was
-            // away for the whole command.
+            // away for the whole command. (After a command for another device, this is a
+            // listener of that device's, busy between two bytes.)
             ready = true;
             if (rescueTurnaround("a command")) reportMissed(true);
             continue;
