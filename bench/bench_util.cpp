@@ -32,6 +32,18 @@ bool writeBenchFile(const std::string& path, const std::string& bytes) {
     return written;
 }
 
+std::string makeProgramsDir(const BenchScratch& scratch, int count) {
+    std::string dir = scratch / "many";
+    std::filesystem::create_directory(dir);
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%05d", i);
+        if (!writeBenchFile(dir + "/game" + std::to_string(i) + ".prg", "\x01\x08" + std::string(600, 'x') + number))
+            return "";
+    }
+    return dir;
+}
+
 std::vector<std::string> makeBenchDisk(const std::string& image, const std::vector<size_t>& sizes,
                                        const std::vector<std::string>& options) {
     std::vector<std::string> cc1541 = {"cc1541", "-q", "-n", "bench", "-i", "be 2a"};

@@ -58,6 +58,10 @@ private:
 // Writes bytes to path; false when that failed.
 bool writeBenchFile(const std::string& path, const std::string& bytes);
 
+// The directory "many" in scratch with count programs game0.prg on, each of a few blocks (long
+// enough for a listing to look for a PC64 header); its path, or "" when a write failed.
+std::string makeProgramsDir(const BenchScratch& scratch, int count);
+
 // Makes image, a disk image written by cc1541 (a 1541's unless the extension of image or the
 // cc1541 options say otherwise) with one file of each of the sizes, filled with reproducible
 // bytes; gives the files' bytes in that order, or nothing when cc1541 failed.

@@ -3,7 +3,6 @@
 // a gzip'd disk image, and back out each time. Both take the drive's own path: the C64's
 // adds parsing the command and looking the name up as a pattern.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "bench_util.h"
@@ -39,10 +38,7 @@ void report(const char* what, const Percentiles& window, const Percentiles& c64,
 int main() {
     BenchScratch scratch;
     if (scratch.dir().empty()) return 1;
-    std::string dir = scratch / "many";
-    std::filesystem::create_directory(dir);
-    for (int i = 0; i < kFiles; ++i)
-        if (!writeBenchFile(dir + "/game" + std::to_string(i) + ".prg", "\x01\x08" + std::string(600, 'x'))) return 1;
+    if (makeProgramsDir(scratch, kFiles).empty()) return 1;
     std::string image = scratch / "disk.d64";
     if (makeBenchDisk(image, {20000, 5000, 300}).empty()) return 1;
     if (util_system({"gzip", "-f", image}, "/dev/null", true) != 0) return 1;

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,15 +50,8 @@ int bareListing(const std::string& dir) {
 int main() {
     BenchScratch scratch;
     if (scratch.dir().empty()) return 1;
-    std::string dir = scratch / "many";
-    std::filesystem::create_directory(dir);
-    for (int i = 0; i < kFiles; ++i) {
-        // A program of a few blocks: long enough for the listing to look for a PC64 header.
-        char number[8];
-        std::snprintf(number, sizeof number, "%05d", i);
-        if (!writeBenchFile(dir + "/game" + std::to_string(i) + ".prg", "\x01\x08" + std::string(600, 'x') + number))
-            return 1;
-    }
+    const std::string dir = makeProgramsDir(scratch, kFiles);
+    if (dir.empty()) return 1;
 
     DosHost host;
     host.map('C', scratch.dir());
