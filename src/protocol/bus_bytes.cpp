@@ -24,6 +24,11 @@ int g_spinnerIndex = 0;
 // them longer), and its wait for the byte's acknowledgement (1024 + L cycles).
 constexpr uint64_t kBitValidMinNs = 25'000;
 constexpr uint64_t kBitSetupMinNs = 66'000;
+// A byte from its first CLOCK pull to the end of the C64's wait for its acknowledgement
+// (71 + 8 x 26 + 7 x 68 + 1024 cycles at NTSC), after which the C64 lets go of CLOCK; and
+// the longest CLOCK stays released for a bit (26 cycles stretched by a badline and sprites).
+constexpr uint64_t kWholeByteMinNs = 1'700'000;
+constexpr uint32_t kQuietProofUs = 150;
 constexpr uint64_t kFrameAckNs = 900'000;
 // The C64 talking begins a byte some 60 us after the ready-for-data, and one with end-of-data
 // not before the listener's answer: this much silence is end-of-data (200 us at the least).
@@ -143,14 +148,26 @@ ByteOutcome Protocol::receiveByte() {
              static_cast<unsigned long long>(_missedNs / 1000));
         return ByteOutcome::missed();
     };
+    bool afterGap = false;
     if (silent) {
         // The talker signals end-of-data, or gave up on a byte that went by while the drive
-        // was away. That one goes on to ATN soon; this one waits without a time-out for the
-        // answer.
-        const uint64_t awayNs = c._blindNs;
-        if (awayNs >= kBitSetupMinNs && (!dataPhase || !c.waitLinesFor(c._atnMask, c._atnMask, kGivenUpUs))) {
-            if (dataPhase) c.setLines(data, data);  // the answer to ATN
-            return refuse(awayNs);
+        // was away. That one goes on to ATN soon, unless it has a long stream to fail; this
+        // one waits without a time-out for the answer.
+        uint64_t awayNs = c._blindNs;
+        // A byte begun in a gap shorter than a whole byte is still on the wire when the
+        // drive looks again: CLOCK is pulled again within a bit-valid phase. Looks that find
+        // it released for longer prove the silence.
+        while (awayNs >= kBitSetupMinNs && awayNs < kWholeByteMinNs) {
+            if (!c.waitLinesFor(clock, clock, kQuietProofUs)) return refuse(awayNs);
+            awayNs = c._blindNs;
+        }
+        if (awayNs >= kBitSetupMinNs) {
+            if (!dataPhase || !c.waitLinesFor(c._atnMask, c._atnMask, kGivenUpUs)) {
+                if (dataPhase) c.setLines(data, data);  // the answer to ATN
+                return refuse(awayNs);
+            }
+            _missedNs = awayNs;
+            afterGap = true;
         }
         eoi = true;
         showStatus('*');
@@ -158,7 +175,12 @@ ByteOutcome Protocol::receiveByte() {
         c.delayUs(_timing.eoiAckUs);
         c.setLines(data, 0);
         c.watch();  // the talker waited for this answer
-        if (c.waitLines(clock, clock)) return ByteOutcome::timedOut();
+        // After a gap, a talker that gave up on its data may go on to ATN instead.
+        if (c.waitAnyLine(dataPhase ? static_cast<uint8_t>(clock | c._atnMask) : clock)) return ByteOutcome::timedOut();
+        if (dataPhase && (c._seenLines & c._atnMask)) {
+            c.setLines(data, data);  // the answer to ATN
+            return refuse(_missedNs);
+        }
     }
     watch.clockAsserted();
     uint8_t samples = 0;
@@ -180,9 +202,13 @@ ByteOutcome Protocol::receiveByte() {
         c.setLines(clock, clock);
         c.setLines(data, data);
     }
-    c.delayUs(_timing.byteGapUs);
+    // With DATA held the talker waits without a time-out, so the pause may be a sleep: the
+    // scheduler's turn for other work falls here rather than inside the next byte, whose
+    // bits the drive must see within some 20 us each.
+    _platform.clock.idleWait(_timing.byteGapUs);
     _platform.interrupts.enable();
     _talkerGoesOn = false;
+    if (afterGap) return ByteOutcome::lastAfterGap(value);
     return eoi ? ByteOutcome::lastByte(value) : ByteOutcome::byte(value);
 }
 

@@ -11,6 +11,11 @@ public:
         kNone,       // no byte crossed the bus (an empty transfer)
         kByte,       // a byte crossed the bus
         kLastByte,   // a byte with the end-of-data handshake
+        // A byte with the end-of-data handshake that the drive answered after it had looked
+        // away long enough for a byte to go by unseen before it. A talker that gave up on such
+        // a byte in a name or a command would have gone on to ATN by then, so there it is the
+        // last; one sending a long stream (a SAVE) may still be failing its other bytes.
+        kLastAfterGap,
         // A byte the listener took for the last one, though more were to follow: the
         // talking drive began it too late. A C64 may still read on (a LOAD takes the two
         // bytes of its address before it looks), each byte then with the handshake.
@@ -26,6 +31,7 @@ public:
     static constexpr ByteOutcome none() { return ByteOutcome(Kind::kNone); }
     static constexpr ByteOutcome byte(uint8_t value) { return ByteOutcome(Kind::kByte, value); }
     static constexpr ByteOutcome lastByte(uint8_t value) { return ByteOutcome(Kind::kLastByte, value); }
+    static constexpr ByteOutcome lastAfterGap(uint8_t value) { return ByteOutcome(Kind::kLastAfterGap, value); }
     static constexpr ByteOutcome cutShort(uint8_t value) { return ByteOutcome(Kind::kCutShort, value); }
     static constexpr ByteOutcome abandoned() { return ByteOutcome(Kind::kAbandoned); }
     static constexpr ByteOutcome timedOut() { return ByteOutcome(Kind::kTimedOut); }
@@ -36,9 +42,9 @@ public:
     // The byte that crossed the bus; 0 unless delivered().
     constexpr uint8_t value() const { return _value; }
     constexpr bool delivered() const {
-        return _kind == Kind::kByte || _kind == Kind::kLastByte || _kind == Kind::kCutShort;
+        return _kind == Kind::kByte || last() || _kind == Kind::kCutShort;
     }
-    constexpr bool last() const { return _kind == Kind::kLastByte; }
+    constexpr bool last() const { return _kind == Kind::kLastByte || _kind == Kind::kLastAfterGap; }
 
     // True when no further byte of this transfer may follow.
     constexpr bool stopsTransfer() const {
@@ -46,6 +52,7 @@ public:
         case Kind::kNone:
         case Kind::kByte:
         case Kind::kLastByte:
+        case Kind::kLastAfterGap:
         case Kind::kCutShort:
         case Kind::kAbandoned:
             return false;

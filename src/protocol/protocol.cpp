@@ -173,19 +173,17 @@ void Protocol::handleATN() {
         return;
     }
     _platform.interrupts.enable();
-    ByteOutcome end = handleSecondary(first.value(), second.value());
-    if (end.kind() == ByteOutcome::Kind::kMissed) reportMissed();
-    markCommandEnd(end);
+    markCommandEnd(handleSecondary(first.value(), second.value()));
 }
 
-void Protocol::reportMissed(bool wholeCommand) {
+void Protocol::reportMissed(bool wholeCommand, const char* outcome) {
     _nameLost = true;
     _drive->status().set(DriveStatus::kReadError);
     char what[96] = "The PC missed a command from the C64 (it was away the whole time)";
     if (!wholeCommand)
         std::snprintf(what, sizeof what, "The PC missed a byte from the C64 (it looked away for %llu µs)",
                       static_cast<unsigned long long>(_missedNs / 1000));
-    _app->notify(std::string(what) + ": the C64 reports an error — try again");
+    _app->notify(std::string(what) + ": " + outcome);
 }
 
 bool Protocol::rescueTurnaround(const char* missed) {
@@ -378,6 +376,10 @@ ByteOutcome Protocol::handleLISTEN(Drive& /*drive*/, int sa, char* buffer) {
     ByteOutcome b = receiveData([&](uint8_t v) {
         if (target) appendByte(target, size, length, v);
     }, count);
+    // A channel-15 command that broke off is never carried out, and the C64 learns of it
+    // only from the status.
+    if (b.kind() == ByteOutcome::Kind::kMissed)
+        reportMissed(false, sa == kCommandChannel ? "the command was not carried out — send it again" : kMissedOutcome);
     if (b.stopsTransfer()) return b;
     if (sa == 0) {
         if (buffer) _nameLost = false;
@@ -396,11 +398,26 @@ ByteOutcome Protocol::handleLISTEN(Drive& /*drive*/, int sa, char* buffer) {
 ByteOutcome Protocol::receiveFile(int sa) {
     size_t count = 0;
     ByteOutcome b = receiveData([&](uint8_t v) { _writes.put(sa, v); }, count);
+    const size_t in = _writes.bytes(sa);
     // A KERNAL ends every piece of data with end-of-data before it asserts ATN again, so
     // ATN after some bytes without it, or silence, is a C64 gone in the middle of a file.
-    if (b.kind() == ByteOutcome::Kind::kTimedOut) _writes.abandon(sa, "the C64 stopped sending");
-    else if (b.kind() == ByteOutcome::Kind::kAtn && count > 0) _writes.abandon(sa, "ATN in the middle of the data");
-    else logf("Protocol::handleLISTEN(): secondary address %d -> %zu bytes to the file\n", sa, count);
+    switch (b.kind()) {
+    case ByteOutcome::Kind::kMissed:
+        _writes.lose(sa, "the PC missed byte " + std::to_string(in + 1) + " of the C64's data");
+        break;
+    case ByteOutcome::Kind::kLastAfterGap:
+        _writes.lose(sa, "the PC may have missed a byte before byte " + std::to_string(in) + " of the C64's data");
+        break;
+    case ByteOutcome::Kind::kTimedOut:
+        _writes.lose(sa, "the C64 stopped sending after " + std::to_string(in) + " bytes");
+        break;
+    case ByteOutcome::Kind::kAtn:
+        if (count > 0) _writes.lose(sa, "the C64's data broke off after " + std::to_string(in) + " bytes");
+        break;
+    default:
+        logf("Protocol::handleLISTEN(): secondary address %d -> %zu bytes to the file\n", sa, count);
+        break;
+    }
     return b;
 }
 

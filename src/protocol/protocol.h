@@ -132,7 +132,9 @@ private:
     bool rescueTurnaround(const char* missed);
     // A byte from the C64 was missed, or a whole command: told to the user and the log, and
     // the name of the last OPEN is no longer to be trusted.
-    void reportMissed(bool wholeCommand = false);
+    // `outcome` tells the user what follows.
+    static constexpr const char* kMissedOutcome = "the C64 reports an error — try again";
+    void reportMissed(bool wholeCommand = false, const char* outcome = kMissedOutcome);
     // The status row's mark for a command that ended by a time-out.
     void markCommandEnd(ByteOutcome end);
     // True when ATN is released within a second.

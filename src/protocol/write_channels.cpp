@@ -42,27 +42,48 @@ void WriteChannels::open(int sa, const std::string& name, char type, WriteMode m
         return;
     }
     logf("WriteChannels::open(): '%s' on channel %d -> %s\n", name.c_str(), sa, writer->describe().c_str());
-    _open[sa] = Open{std::move(writer), name, 0, false};
+    _open[sa] = Open{std::move(writer), name, mode, sa == 1, 0, false, ""};
     _drive.status().set(DriveStatus::kOk);
 }
 
 void WriteChannels::put(int sa, uint8_t byte) {
-    if (!isOpen(sa) || _open[sa].full) return;
+    if (!isOpen(sa) || !_open[sa].writer || _open[sa].full) return;
     if (_open[sa].writer->write(&byte, 1)) ++_open[sa].bytes;
     else _open[sa].full = true;
 }
 
 void WriteChannels::abandon(int sa, const char* why) {
     if (!isOpen(sa)) return;
-    logf("WriteChannels::abandon(): '%s' on channel %d dropped after %zu bytes (%s); nothing written to %s\n",
-         _open[sa].name.c_str(), sa, _open[sa].bytes, why, _open[sa].writer->describe().c_str());
+    if (_open[sa].writer)
+        logf("WriteChannels::abandon(): '%s' on channel %d dropped after %zu bytes (%s); nothing written to %s\n",
+             _open[sa].name.c_str(), sa, _open[sa].bytes, why, _open[sa].writer->describe().c_str());
     _open[sa] = Open();
+}
+
+void WriteChannels::lose(int sa, const std::string& cause) {
+    if (!isOpen(sa) || !_open[sa].lost.empty()) return;
+    Open& file = _open[sa];
+    logf("WriteChannels::lose(): '%s' on channel %d: %s; nothing written to %s\n", file.name.c_str(), sa,
+         cause.c_str(), file.writer->describe().c_str());
+    file.writer.reset();  // which leaves the old file as it was
+    file.lost = cause;
+    _drive.status().set(DriveStatus::kWriteError);
+    std::string text = std::string(file.save ? "SAVE" : "WRITE") + " of " + file.name + " failed: " + file.lost +
+                       "; nothing was written";
+    if (file.mode != WriteMode::kCreate) text += ", the old file is kept";
+    _ui.notify(text + (file.save ? " — save again" : " — write it again"));
 }
 
 void WriteChannels::close(int sa) {
     if (!isOpen(sa)) return;
     Open file = std::move(_open[sa]);
     _open[sa] = Open();
+    if (!file.lost.empty()) {
+        // Said again, in case the C64 read the status in between.
+        logf("WriteChannels::close(): '%s' not written: %s\n", file.name.c_str(), file.lost.c_str());
+        _drive.status().set(DriveStatus::kWriteError);
+        return;
+    }
     DriveStatus::Code status = file.writer->close();
     if (status == DriveStatus::kOk)
         logf("WriteChannels::close(): saved %s (%zu bytes)\n", file.writer->describe().c_str(), file.bytes);

@@ -29,12 +29,20 @@ public:
     // abandoned first. When the file cannot be written the channel stays closed and the
     // status says why; the data the C64 sends anyway is received and dropped.
     void open(int sa, const std::string& name, char type, WriteMode mode);
-    bool isOpen(int sa) const { return sa >= 0 && sa < kChannels && _open[sa].writer; }
+    // Open, or failed and waiting for its CLOSE.
+    bool isOpen(int sa) const { return sa >= 0 && sa < kChannels && (_open[sa].writer || !_open[sa].lost.empty()); }
     // Data for the file on sa.
     void put(int sa, uint8_t byte);
-    // The C64 stopped in the middle of its data (ATN before end-of-data, a time-out): the
-    // file on sa is dropped and nothing of it is written.
+    // The file on sa is dropped without a word: the C64 opens the channel anew.
     void abandon(int sa, const char* why);
+    // Some of the data for sa did not arrive (`cause` says how, in the user's words: "the PC
+    // missed byte 105 of the C64's data"). A stock C64 does not look at its status while it
+    // sends, so the drive is the only one that knows: nothing of the file is written, the
+    // status is 25, WRITE ERROR until the C64 reads it, and the rest of the data and the
+    // CLOSE only repeat that.
+    void lose(int sa, const std::string& cause);
+    // Bytes that reached the file on sa so far; the next one is number bytes() + 1.
+    size_t bytes(int sa) const { return isOpen(sa) ? _open[sa].bytes : 0; }
     // CLOSE of sa: the file is put in place whole, or not at all.
     void close(int sa);
     // CLOSE of the command channel, which on a 1541 closes every file of the drive.
@@ -49,8 +57,11 @@ private:
     struct Open {
         std::unique_ptr<FileWriter> writer;
         std::string name;
+        WriteMode mode = WriteMode::kCreate;
+        bool save = false;  // a SAVE (channel 1), else a file of PRINT#s
         size_t bytes = 0;
         bool full = false;  // the file took no more; the rest of the data is dropped
+        std::string lost;   // why its data cannot be trusted: "" while every byte arrived
     };
 
     // Sets the status of an operation named verb on name; tells the user when it failed.

@@ -13,6 +13,7 @@
 #include "c64/load_verdict.h"
 #include "fs/drive.h"
 #include "image_support.h"
+#include "phase_watch.h"
 #include "sim/sim_bus.h"
 
 namespace {
@@ -20,39 +21,6 @@ namespace {
 using Outcome = C64Device::Outcome;
 
 constexpr uint64_t kUs = 1000, kMs = 1000 * kUs;
-
-// Follows the LOAD's steps on the bus: which ATN it is in, how many bytes the drive has
-// acknowledged under it or since it, and what the drive holds.
-class PhaseWatch : public SimDevice {
-public:
-    explicit PhaseWatch(SimBus& bus) : _bus(bus) { _bus.attach(this); }
-    ~PhaseWatch() override { _bus.detach(this); }
-    uint64_t nextEventTime() const override { return UINT64_MAX; }
-    void step(uint64_t) override {}
-    void linesChanged(uint64_t) override {
-        const bool atn = _bus.lines() & kLineAtn;
-        const bool driveData = _bus.outputs(0) & kLineData;
-        if (atn != _atn) {
-            if (atn) ++atns;
-            // DATA held from the drive's idle work is its answer to this ATN.
-            dataTakes = atn && driveData ? 1 : 0;
-        }
-        if (driveData && !_driveData) ++dataTakes;
-        _atn = atn;
-        _driveData = driveData;
-    }
-    bool atn() const { return _atn; }
-    bool driveHolds(uint8_t line) const { return _bus.outputs(0) & line; }
-    bool othersHold(uint8_t line) const { return _bus.linesExcept(0) & line; }
-
-    int atns = 0;       // ATNs since the start of the LOAD
-    int dataTakes = 0;  // times the drive took DATA since ATN last changed
-
-private:
-    SimBus& _bus;
-    bool _atn = false;
-    bool _driveData = false;
-};
 
 enum class Class { kExact, kReported };
 

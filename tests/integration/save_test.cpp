@@ -244,7 +244,7 @@ Names visible(const std::string& dir) {
 TEST_F(Save, AC64GoneInTheMiddleOfASaveLeavesNoFile) {
     writeFile(rig.dir / "game", "the old game");
     rig.drive().reread();
-    // Gone in the middle of the data, and between the name and the data.
+    // Gone early, halfway and late in the data.
     for (uint64_t at : {200 * kMs, 900 * kMs, 20 * kMs}) {
         SCOPED_TRACE(at);
         for (const char* name : {"@:GAME", "NEWGAME"}) {
@@ -252,6 +252,9 @@ TEST_F(Save, AC64GoneInTheMiddleOfASaveLeavesNoFile) {
             const C64Device::Report& r = rig.session->perform(C64Device::saveProgram(name, testBytes(20000, 3)));
             EXPECT_EQ(r.outcome, Outcome::kVanished) << name;
             rig.c64().reset();
+            // Back after its reset, the C64 learns that a SAVE broken off in its data failed.
+            const C64Device::Report& status = rig.session->perform(C64Device::statusProgram());
+            EXPECT_EQ(bytesOf(status.bytes), "25,WRITE ERROR,00,00\r") << name;
         }
         // The C64 after its reset: the old file as it was, and nothing new.
         EXPECT_EQ(visible(rig.dir.path()), Names{"game"});
@@ -259,7 +262,8 @@ TEST_F(Save, AC64GoneInTheMiddleOfASaveLeavesNoFile) {
         const C64Device::Report& back = rig.session->load("GAME");
         EXPECT_EQ(bytesOf(back.bytes), "the old game");
     }
-    EXPECT_NE(log.text().find("WriteChannels::abandon(): 'GAME' on channel 1 dropped after"), std::string::npos);
+    EXPECT_NE(log.text().find("WriteChannels::lose(): 'GAME' on channel 1: the C64 stopped sending after"),
+              std::string::npos);
     // A file opened but never sent is dropped when its channel is opened again.
     EXPECT_EQ(save("OTHER", "x"), kOk);
     EXPECT_EQ(dirNames(rig.dir.path()), (Names{"game", "other"}));
