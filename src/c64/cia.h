@@ -42,7 +42,6 @@ public:
     void setPortBInput(uint8_t levels) { _inB = levels; }
 
     uint16_t timerA() const { return _a.counter; }
-    uint16_t timerB() const { return _b.counter; }
     unsigned unmodelledAccesses() const { return _unmodelled; }
 
 private:

@@ -72,8 +72,6 @@ public:
     // The next step fetches an opcode (or begins an interrupt entry).
     bool atInstructionStart() const { return _s.t == 0; }
     bool jammed() const { return _s.jammed; }
-    // The opcode being executed (00h during an interrupt entry).
-    uint8_t opcode() const { return _s.op; }
     uint64_t cycles() const { return _cycles; }
 
     // True when cycle `t` (0: the opcode fetch) of a documented opcode writes; the schedule
