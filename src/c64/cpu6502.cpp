@@ -173,7 +173,6 @@ Cpu6502::Cycle Cpu6502::step(Rdy rdy) {
             // The halted read reaches the bus (an I/O chip sees it), and the CPU repeats it.
             State held = _s;
             execute();
-            held.nmiEdge = held.nmiEdge || _s.nmiEdge;
             _s = held;
         }
         return Cycle::kStalled;
