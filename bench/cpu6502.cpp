@@ -95,7 +95,7 @@ double machine(const VicDmaSchedule& vic, uint16_t latch) {
         uint8_t pulled = util_ciaSerialPulled(bus.cia2.portAPins());
         bus.cia2.setPortAInput(util_ciaSerialInput((pulled & kLineAtn) ? 0 : kLineClock));
         cpu.setIrq(bus.cia1.irq());
-        stalled += cpu.step(vic.rdy(i)) == Cpu6502::Cycle::kStalled;
+        stalled += cpu.step(vic.rdy(Cycles(i))) == Cpu6502::Cycle::kStalled;
         bus.cia1.tick();
         bus.cia2.tick();
     }

@@ -165,7 +165,7 @@ void Cpu6502::reset() {
 }
 
 Cpu6502::Cycle Cpu6502::step(Rdy rdy) {
-    ++_cycles;
+    _cycles += Cycles(1);
     if (_s.jammed) return Cycle::kJammed;
     bool writing = _s.t != 0 && _s.entry != Entry::kReset && writesInCycle(_s.op, _s.t);
     if (rdy != Rdy::kHigh && !writing) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "sim/sim_time.h"
+
 // The C64's CPU, an NMOS 6502 (the 6510's core), one bus cycle at a time: every documented
 // opcode with its decimal mode, and every memory access an instruction makes in the cycle
 // it makes it, the dummy reads and writes included. The caller owns time: each step() is one
@@ -72,7 +74,8 @@ public:
     // The next step fetches an opcode (or begins an interrupt entry).
     bool atInstructionStart() const { return _s.t == 0; }
     bool jammed() const { return _s.jammed; }
-    uint64_t cycles() const { return _cycles; }
+    // Cycles stepped, stalled ones included.
+    Cycles cycles() const { return _cycles; }
 
     // True when cycle `t` (0: the opcode fetch) of a documented opcode writes; the schedule
     // of writes that RDY lets pass.
@@ -126,5 +129,5 @@ private:
     State _s;
     bool _irqLine = false;
     bool _nmiLine = false;
-    uint64_t _cycles = 0;
+    Cycles _cycles{0};
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "c64/cpu6502.h"
+#include "sim/sim_time.h"
 
 // The cycles in which the VIC-II takes the bus from the CPU, as a schedule over one frame:
 // the badlines' character fetches and the sprites' pointer and data fetches. Three cycles
@@ -31,8 +32,8 @@ public:
 
     VicDmaSchedule(const Standard& standard, const Options& options);
 
-    Cpu6502::Rdy rdy(uint64_t cycle) const { return _state[cycle % _state.size()]; }
-    uint64_t cyclesPerFrame() const { return _state.size(); }
+    Cpu6502::Rdy rdy(Cycles cycle) const { return _state[cycle.count() % _state.size()]; }
+    Cycles cyclesPerFrame() const { return Cycles(_state.size()); }
     const Standard& standard() const { return _standard; }
     // Cycles of a frame in which BA is low (the most the CPU can lose) and AEC is low.
     int baLowPerFrame() const { return _baLow; }

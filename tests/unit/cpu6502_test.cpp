@@ -462,7 +462,7 @@ TEST(Cpu6502, RdyLowStopsAtTheNextReadWhileWritesGoOn) {
     EXPECT_EQ(cpu.step(), Cpu::Cycle::kRead);
     EXPECT_TRUE(cpu.atInstructionStart());
     EXPECT_EQ(cpu.registers().pc, 0x3000);
-    EXPECT_EQ(cpu.cycles(), 9u);
+    EXPECT_EQ(cpu.cycles(), Cycles(9));
     // The halted read was the vector's low byte, made again when RDY came back.
     std::vector<Access> tail(bus.log.end() - 3, bus.log.end());
     EXPECT_EQ(tail, (std::vector<Access>{{'R', 0xfffe, 0x00}, {'R', 0xfffe, 0x00}, {'R', 0xffff, 0x30}}));

@@ -15,7 +15,7 @@ std::string row(const VicDmaSchedule& s, int line) {
     std::string out;
     int perLine = s.standard().cyclesPerLine;
     for (int c = 0; c < perLine; ++c) {
-        Rdy r = s.rdy(static_cast<uint64_t>(line) * static_cast<uint64_t>(perLine) + static_cast<uint64_t>(c));
+        Rdy r = s.rdy(Cycles(static_cast<uint64_t>(line) * static_cast<uint64_t>(perLine) + static_cast<uint64_t>(c)));
         out += r == Rdy::kHigh ? 'x' : r == Rdy::kLowOnBus ? 'X' : '=';
     }
     return out;
@@ -29,8 +29,8 @@ TEST(VicDmaSchedule, BadlinesPullBaThreeCyclesBeforeTheirFetches) {
     EXPECT_EQ(row(pal, 0x2b), std::string(63, 'x')) << "above the display window";
     EXPECT_EQ(pal.baLowPerFrame(), 25 * 43);
     EXPECT_EQ(pal.aecLowPerFrame(), 25 * 40);
-    EXPECT_EQ(pal.cyclesPerFrame(), 63u * 312u);
-    EXPECT_EQ(pal.rdy(pal.cyclesPerFrame() + 0x33 * 63 + 20), Rdy::kLowOffBus) << "the next frame";
+    EXPECT_EQ(pal.cyclesPerFrame(), Cycles(63 * 312));
+    EXPECT_EQ(pal.rdy(pal.cyclesPerFrame() + Cycles(0x33 * 63 + 20)), Rdy::kLowOffBus) << "the next frame";
 
     VicDmaSchedule other(VicDmaSchedule::kPal, {.yScroll = 7});
     EXPECT_EQ(row(other, 0x33), std::string(63, 'x'));
@@ -38,7 +38,7 @@ TEST(VicDmaSchedule, BadlinesPullBaThreeCyclesBeforeTheirFetches) {
 
     VicDmaSchedule blank(VicDmaSchedule::kNtsc, {.screenOn = false});
     EXPECT_EQ(blank.baLowPerFrame(), 0);
-    EXPECT_EQ(blank.cyclesPerFrame(), 65u * 263u);
+    EXPECT_EQ(blank.cyclesPerFrame(), Cycles(65 * 263));
 }
 
 TEST(VicDmaSchedule, SpritesTakeTwoCyclesEachAtTheLineEnds) {
@@ -95,7 +95,7 @@ TEST(VicDmaSchedule, TheCpuLosesTheCyclesItWouldRead) {
         cpu.setRegisters(r);
         VicDmaSchedule s(VicDmaSchedule::kPal, {.sprites = 0x0f, .firstSpriteLine = 100, .lastSpriteLine = 120});
         int stalled = 0, lateWrites = 0;
-        for (uint64_t cycle = 0; cycle < s.cyclesPerFrame(); ++cycle) {
+        for (Cycles cycle(0); cycle < s.cyclesPerFrame(); cycle += Cycles(1)) {
             Rdy rdy = s.rdy(cycle);
             Cpu6502::Cycle done = cpu.step(rdy);
             stalled += done == Cpu6502::Cycle::kStalled;
