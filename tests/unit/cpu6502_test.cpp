@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "c64/cia.h"
-#include "test_support.h"
+#include "acme_support.h"
 
 namespace {
 
@@ -606,15 +606,6 @@ TEST(Cpu6502, DecimalModeFlagsAreTheNmosOnes) {
     }
 }
 
-// Assembles `source` with acme into a plain binary; its bytes, or none when acme failed.
-std::vector<uint8_t> assemble(const TempDir& dir, const std::string& source) {
-    writeFile(dir / "prog.a", source);
-    if (runTool({"acme", "-f", "plain", "-o", dir / "prog.bin", dir / "prog.a"}, ToolRun::in(dir.path())) != 0)
-        return {};
-    std::string bytes = readFile(dir / "prog.bin");
-    return {bytes.begin(), bytes.end()};
-}
-
 TEST(Cpu6502, AnAssembledProgramComputesWhatItShould) {
     // A multiply by shifts, a decimal sum, a checksum over two pages through (zp),Y, a
     // subroutine and the stack; it ends in JMP * and leaves its results at 0010h.
@@ -705,8 +696,8 @@ loop    lda ($30),y
 table   !for i, 0, 299 { !byte (i * 7 + 3) & $ff }
 )";
     TempDir dir;
-    std::vector<uint8_t> code = assemble(dir, source);
-    ASSERT_FALSE(code.empty()) << "acme failed";
+    std::vector<uint8_t> code = assembleWithAcme(dir, source);
+    ASSERT_FALSE(code.empty());
     RamBus bus;
     for (size_t i = 0; i < code.size(); ++i) bus.mem[0x1000 + i] = code[i];
     Cpu cpu(bus);
