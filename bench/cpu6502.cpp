@@ -3,36 +3,29 @@
 // serial port read through CIA 2), against the real C64's clock.
 #include <array>
 #include <cstdio>
+#include <memory>
 
 #include "bench_util.h"
+#include "c64/c64_machine.h"
 #include "c64/c64_timing.h"
 #include "c64/cia.h"
-#include "c64/cia_serial.h"
 #include "c64/cpu6502.h"
 #include "c64/vic_dma.h"
+#include "sim/sim_bus.h"
 
 namespace {
 
-// RAM with the CIAs at DC00h and DD00h.
-class C64Bus : public Cpu6502::Bus {
+// 64 KiB of RAM, for the bare CPU.
+class Ram : public Cpu6502::Bus {
 public:
-    uint8_t read(uint16_t a) override {
-        if ((a & 0xfe00) == 0xdc00) return ((a & 0x100) ? cia2 : cia1).read(static_cast<uint8_t>(a));
-        return mem[a];
-    }
-    void write(uint16_t a, uint8_t v) override {
-        if ((a & 0xfe00) == 0xdc00)
-            ((a & 0x100) ? cia2 : cia1).write(static_cast<uint8_t>(a), v);
-        else
-            mem[a] = v;
-    }
+    uint8_t read(uint16_t a) override { return mem[a]; }
+    void write(uint16_t a, uint8_t v) override { mem[a] = v; }
     std::array<uint8_t, 65536> mem{};
-    Cia cia1, cia2;
 };
 
 // A bit loop of the kind a fast loader runs, forever: wait on CLOCK in $DD00, take DATA,
 // strobe ATN, store the byte through (zp),Y; and the 60 Hz IRQ acknowledged at $DC0D.
-void load(C64Bus& bus) {
+void load(std::array<uint8_t, 65536>& mem) {
     const uint8_t loop[] = {
         0xa0, 0x00,        // 1000 LDY #0
         0xa2, 0x08,        // 1002 LDX #8
@@ -49,13 +42,13 @@ void load(C64Bus& bus) {
         0xea, 0xea,        // 1017 NOP, NOP (the page stays: the bytes land in 4000h-40FFh)
         0x4c, 0x02, 0x10,  // 1019 JMP 1002
     };
-    for (size_t i = 0; i < sizeof loop; ++i) bus.mem[0x1000 + i] = loop[i];
+    for (size_t i = 0; i < sizeof loop; ++i) mem[0x1000 + i] = loop[i];
     const uint8_t irq[] = {0x48, 0xad, 0x0d, 0xdc, 0x68, 0x40};  // PHA, LDA $DC0D, PLA, RTI
-    for (size_t i = 0; i < sizeof irq; ++i) bus.mem[0x2000 + i] = irq[i];
-    bus.mem[0xfffe] = 0x00;
-    bus.mem[0xffff] = 0x20;
-    bus.mem[0xfb] = 0x00;
-    bus.mem[0xfc] = 0x40;
+    for (size_t i = 0; i < sizeof irq; ++i) mem[0x2000 + i] = irq[i];
+    mem[0xfffe] = 0x00;
+    mem[0xffff] = 0x20;
+    mem[0xfb] = 0x00;
+    mem[0xfc] = 0x40;
 }
 
 Cpu6502::Registers start() {
@@ -68,9 +61,9 @@ Cpu6502::Registers start() {
 constexpr uint64_t kCycles = 200'000'000;
 
 double bare() {
-    C64Bus bus;
-    load(bus);
-    Cpu6502 cpu(bus);
+    auto ram = std::make_unique<Ram>();
+    load(ram->mem);
+    Cpu6502 cpu(*ram);
     cpu.setRegisters(start());
     int64_t t0 = nowNs();
     for (uint64_t i = 0; i < kCycles; ++i) cpu.step();
@@ -79,28 +72,19 @@ double bare() {
 }
 
 double machine(const VicDmaSchedule& vic, uint16_t latch) {
-    C64Bus bus;
-    load(bus);
-    bus.cia2.write(Cia::kDdra, 0x3f);
-    bus.cia1.write(Cia::kTaLo, static_cast<uint8_t>(latch));
-    bus.cia1.write(Cia::kTaHi, static_cast<uint8_t>(latch >> 8));
-    bus.cia1.write(Cia::kIcr, 0x81);
-    bus.cia1.write(Cia::kCra, 0x11);
-    Cpu6502 cpu(bus);
-    cpu.setRegisters(start());
+    auto c64 = std::make_unique<C64Machine>(vic);
+    c64->setUpAsKernal(latch);
+    load(c64->ram());
+    c64->cpu().setRegisters(start());
     uint64_t stalled = 0;
     int64_t t0 = nowNs();
     for (uint64_t i = 0; i < kCycles; ++i) {
-        // The drive answers each strobe by mirroring ATN on CLOCK.
-        uint8_t pulled = util_ciaSerialPulled(bus.cia2.portAPins());
-        bus.cia2.setPortAInput(util_ciaSerialInput((pulled & kLineAtn) ? 0 : kLineClock));
-        cpu.setIrq(bus.cia1.irq());
-        stalled += cpu.step(vic.rdy(Cycles(i))) == Cpu6502::Cycle::kStalled;
-        bus.cia1.tick();
-        bus.cia2.tick();
+        // The drive answers each strobe at once by mirroring ATN on CLOCK.
+        uint8_t others = (c64->pulled() & kLineAtn) ? 0 : kLineClock;
+        stalled += c64->step(others) == Cpu6502::Cycle::kStalled;
     }
     double rate = static_cast<double>(kCycles) / (static_cast<double>(nowNs() - t0) / 1e9);
-    return cpu.jammed() || stalled == 0 ? 0 : rate;
+    return c64->cpu().jammed() || stalled == 0 ? 0 : rate;
 }
 
 // A rate of 0: the loop jammed or never met the VIC-II, so no figure is given.

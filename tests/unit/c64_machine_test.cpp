@@ -1,7 +1,5 @@
-// The 6502, CIA 2's serial port and the VIC-II's DMA together: a bit loop in which the C64
-// strobes ATN for each bit and waits, without a time limit, for the other side to mirror it on
-// CLOCK with the bit on DATA. Whatever the other side's delays and whatever the VIC-II takes,
-// every byte must arrive exact.
+#include "c64/c64_machine.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,28 +8,10 @@
 
 #include "acme_support.h"
 #include "c64/cia.h"
-#include "c64/cia_serial.h"
-#include "c64/cpu6502.h"
 #include "c64/vic_dma.h"
+#include "sim/sim_bus.h"
 
 namespace {
-
-// RAM with CIA 1 at DC00h and CIA 2 at DD00h.
-class C64Bus : public Cpu6502::Bus {
-public:
-    uint8_t read(uint16_t a) override {
-        if ((a & 0xfe00) == 0xdc00) return ((a & 0x100) ? cia2 : cia1).read(static_cast<uint8_t>(a));
-        return mem[a];
-    }
-    void write(uint16_t a, uint8_t v) override {
-        if ((a & 0xfe00) == 0xdc00)
-            ((a & 0x100) ? cia2 : cia1).write(static_cast<uint8_t>(a), v);
-        else
-            mem[a] = v;
-    }
-    std::array<uint8_t, 65536> mem{};
-    Cia cia1, cia2;
-};
 
 // The other side: on each change of ATN it puts the next bit (lowest first) on DATA after a
 // delay, and a delay later mirrors ATN on CLOCK. Now and then it stalls for thousands of cycles.
@@ -72,18 +52,6 @@ private:
 // Receives 200 bytes into 4000h, then sets 03h to FFh. The 60 Hz IRQ counts itself in 04h.
 const char* kReceiver = R"(
         * = $1000
-        lda #$03
-        sta $dd00
-        lda #$3f
-        sta $dd02
-        lda #$25
-        sta $dc04
-        lda #$40
-        sta $dc05
-        lda #$81
-        sta $dc0d
-        lda #$11
-        sta $dc0e
         cli
         ldy #0
 byte    ldx #4
@@ -118,56 +86,75 @@ pair    lda #$0b
         rti
 )";
 
-TEST(SerialBitLoop, EveryByteArrivesWhateverTheDelaysAndTheDma) {
+// The 6502, CIA 2's serial port and the VIC-II's DMA together: a bit loop in which the C64
+// strobes ATN for each bit and waits, without a time limit, for the other side to mirror it on
+// CLOCK with the bit on DATA. Whatever the other side's delays and whatever the VIC-II takes,
+// every byte must arrive exact.
+TEST(C64Machine, AnAtnStrobedBitLoopGetsEveryByteWhateverTheDelaysAndTheDma) {
     TempDir dir;
     std::vector<uint8_t> code = assembleWithAcme(dir, kReceiver);
     ASSERT_FALSE(code.empty());
     struct Case {
         const char* what;
         VicDmaSchedule::Standard standard;
+        uint16_t latch;
         uint8_t sprites;
         unsigned seed;
     };
     const Case cases[] = {
-        {"PAL, badlines", VicDmaSchedule::kPal, 0x00, 1},
-        {"PAL, badlines and 8 sprites on every line", VicDmaSchedule::kPal, 0xff, 2},
-        {"NTSC, badlines and 8 sprites on every line", VicDmaSchedule::kNtsc, 0xff, 3},
+        {"PAL, badlines", VicDmaSchedule::kPal, Cia::kKernalLatchPal, 0x00, 1},
+        {"PAL, badlines and 8 sprites on every line", VicDmaSchedule::kPal, Cia::kKernalLatchPal, 0xff, 2},
+        {"NTSC, badlines and 8 sprites on every line", VicDmaSchedule::kNtsc, Cia::kKernalLatchNtsc, 0xff, 3},
     };
     for (const Case& c : cases) {
-        C64Bus bus;
-        for (size_t i = 0; i < code.size(); ++i) bus.mem[0x1000 + i] = code[i];
-        bus.mem[0xfffe] = 0x00;
-        bus.mem[0xffff] = 0x20;
-        // CIA 2 as the KERNAL leaves it: no line pulled.
-        bus.cia2.write(Cia::kPra, 0x07);
-        bus.cia2.write(Cia::kDdra, 0x3f);
+        VicDmaSchedule vic(c.standard, {.sprites = c.sprites, .firstSpriteLine = 0,
+                                        .lastSpriteLine = c.standard.linesPerFrame - 1});
+        C64Machine c64(vic);
+        c64.setUpAsKernal(c.latch);
+        c64.load(0x1000, code);
+        c64.load(0xfffe, {0x00, 0x20});
         std::vector<uint8_t> sent(200);
         std::mt19937 rng(c.seed);
         for (uint8_t& b : sent) b = static_cast<uint8_t>(rng());
         StrobeAnswer drive(sent, c.seed);
-        VicDmaSchedule vic(c.standard, {.sprites = c.sprites, .firstSpriteLine = 0,
-                                        .lastSpriteLine = c.standard.linesPerFrame - 1});
-        Cpu6502 cpu(bus);
         Cpu6502::Registers r;
         r.pc = 0x1000;
-        cpu.setRegisters(r);
+        c64.cpu().setRegisters(r);
+        std::array<uint8_t, 65536>& mem = c64.ram();
         uint64_t stalled = 0, cycle = 0;
-        for (; cycle < 100'000'000 && bus.mem[0x03] != 0xff && !cpu.jammed(); ++cycle) {
-            uint8_t c64 = util_ciaSerialPulled(bus.cia2.portAPins());
-            drive.tick(cycle, c64);
-            bus.cia2.setPortAInput(util_ciaSerialInput(c64 | drive.pulled()));
-            cpu.setIrq(bus.cia1.irq());
-            stalled += cpu.step(vic.rdy(Cycles(cycle))) == Cpu6502::Cycle::kStalled;
-            bus.cia1.tick();
-            bus.cia2.tick();
+        for (; cycle < 100'000'000 && mem[0x03] != 0xff && !c64.cpu().jammed(); ++cycle) {
+            drive.tick(cycle, c64.pulled());
+            stalled += c64.step(drive.pulled()) == Cpu6502::Cycle::kStalled;
         }
-        ASSERT_EQ(bus.mem[0x03], 0xff) << c.what << ": not done after " << cycle << " cycles";
-        EXPECT_EQ(std::vector<uint8_t>(bus.mem.begin() + 0x4000, bus.mem.begin() + 0x4000 + 200), sent) << c.what;
+        ASSERT_EQ(mem[0x03], 0xff) << c.what << ": not done after " << cycle << " cycles";
+        EXPECT_EQ(std::vector<uint8_t>(mem.begin() + 0x4000, mem.begin() + 0x4000 + 200), sent) << c.what;
         EXPECT_EQ(drive.bits(), 200u * 8u) << c.what << ": one strobe a bit";
         // The loop ran long enough for the IRQ and the DMA to cut into it.
-        EXPECT_GT(bus.mem[0x04], 1) << c.what;
+        EXPECT_GT(mem[0x04], 1) << c.what;
         EXPECT_GT(stalled, cycle / 25) << c.what;  // badlines alone take 5.5 % of the cycles
+        EXPECT_EQ(c64.unmodelledIo(), 0u) << c.what;
     }
+}
+
+TEST(C64Machine, MapsTheCiasAndCountsWhatItDoesNotModel) {
+    C64Machine c64(VicDmaSchedule(VicDmaSchedule::kPal, {.screenOn = false}));
+    // STA $DD05 (CIA 2 timer A high: loads the stopped timer), LDA #$0B, STA $D011 (the
+    // VIC-II: not modelled), STA $DC10 (CIA 1 again, registers repeat every 16 bytes).
+    c64.load(0x1000, {0xa9, 0x12, 0x8d, 0x05, 0xdd, 0xa9, 0x0b, 0x8d, 0x11, 0xd0, 0x8d, 0x1d, 0xdc, 0xea});
+    Cpu6502::Registers r;
+    r.pc = 0x1000;
+    c64.cpu().setRegisters(r);
+    for (int i = 0; i < 2 + 4 + 2 + 4 + 4; ++i) c64.step(0);
+    EXPECT_EQ(c64.cia2().timerA() >> 8, 0x12);
+    EXPECT_EQ(c64.ram()[0xdd05], 0);
+    EXPECT_EQ(c64.ram()[0xd011], 0x0b);
+    EXPECT_EQ(c64.unmodelledIo(), 1u);
+    EXPECT_EQ(c64.cpu().registers().pc, 0x100d);
+
+    // At power-on port A is all inputs, pulled up: every line pulled.
+    EXPECT_EQ(c64.pulled(), kLineAtn | kLineClock | kLineData);
+    c64.setUpAsKernal(Cia::kKernalLatchNtsc);
+    EXPECT_EQ(c64.pulled(), 0);
 }
 
 }  // namespace
