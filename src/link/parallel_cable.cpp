@@ -17,6 +17,16 @@ ParallelCable::ParallelCable(PortIO& io, Clock& clock, uint16_t base, const Cabl
     : Cable(base, wiring), _io(io), _clock(clock) {
     if (base == 0) {
         uint16_t found = detect();
+        if (found && !_io.controlReadsPins()) {
+            // Detection reads the status register, the bus lines would be read through control.
+            std::fprintf(console,
+                         "cable found at %03xh, but this port access cannot read the bus lines: ppdev gives back\n"
+                         "the control register as last written, not its pins, so the drive would never see the C64.\n"
+                         "The cable needs direct port I/O (ioperm or /dev/port): root or CAP_SYS_RAWIO, no kernel lockdown.\n",
+                         found);
+            std::fflush(console);
+            return;
+        }
         if (!found) {
             std::fputs("couldn't detect cable.\n", console);
             surveyPorts(_io, console);
@@ -35,9 +45,11 @@ ParallelCable::ParallelCable(PortIO& io, Clock& clock, uint16_t base, const Cabl
 }
 
 uint16_t ParallelCable::detect() {
-    for (uint16_t base : kCandidateBases) {
-        if (classifyPort(_io, base) != kPortSPP) continue;
-        if (loopBackFollows(base)) return base;
+    uint16_t bases[kMostSurveyBases];
+    const int count = surveyBases(_io, bases);
+    for (int i = 0; i < count; ++i) {
+        if (classifyPort(_io, bases[i]) != kPortSPP) continue;
+        if (loopBackFollows(bases[i])) return bases[i];
     }
     return 0;
 }

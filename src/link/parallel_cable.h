@@ -11,10 +11,11 @@ class PortIO;
 // The bus lines on a PC parallel port's control register, timed by busy waits on a Clock
 // whose ticks per microsecond are measured at construction.
 //
-// With base 0 the constructor looks for the cable on the candidate ports (standard ports
-// only, by the D0 -> ERROR loop-back). Without a cable it prints "couldn't detect cable.",
-// the port survey and pauses 5 seconds; detected() then gives false and the caller ends
-// the program. With a cable, or a non-zero base, it calibrates the time base. All console
+// With base 0 the constructor looks for the cable on the ports of surveyBases (standard
+// ports only, by the D0 -> ERROR loop-back). Without a cable it prints "couldn't detect
+// cable.", the port survey and pauses 5 seconds; detected() then gives false and the caller
+// ends the program. So it does, after saying why, when the cable is found through a port
+// access whose control register does not read the pins. With a cable, or a non-zero base, it calibrates the time base. All console
 // text goes to console (stdout unless given).
 class ParallelCable : public Cable {
 public:
