@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/linux_ports.h"
-#include "platform/ppdev_ports.h"
 
 namespace {
 
@@ -85,7 +84,7 @@ std::unique_ptr<PortIO> util_openMachinePorts(FILE* console, bool listRefusals, 
         const std::string device = deviceName(places.devDir, n);
         if (opened) continue;
         int error = 0;
-        std::unique_ptr<ParportDevice> claim = util_openParportDevice(device, error);
+        std::unique_ptr<ParportDevice> claim = places.openDevice(device, error);
         if (!claim) {
             refused.push_back({device + " (" + hex(lpt[n]) + ")", util_portRefusal(PortWay::kPpdev, error, lockedDown)});
             continue;

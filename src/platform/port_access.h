@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/port_io.h"
+#include "platform/ppdev_ports.h"
 
 // The ways to the parallel ports, in the order they are tried: the first two reach every
 // register and read the pins, ppdev needs neither root nor a kernel without lockdown but
@@ -25,6 +27,7 @@ struct PortPlaces {
     std::string devDir = "/dev";                       // parportN
     std::string lockdownFile = "/sys/kernel/security/lockdown";
     bool direct = true;  // try ioperm and /dev/port before ppdev
+    std::function<std::unique_ptr<ParportDevice>(const std::string& path, int& error)> openDevice = util_openParportDevice;
 };
 
 // Opens the first way to the ports that this process may use and prints on `console` which
