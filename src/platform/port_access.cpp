@@ -96,7 +96,7 @@ std::unique_ptr<PortIO> util_openMachinePorts(FILE* console, bool listRefusals, 
         refused.push_back({places.devDir + "/parport*",
                            "no such device: the kernel knows no parallel port (modprobe parport_pc ppdev)"});
     if (!opened && !claimed.empty()) {
-        way = "ppdev (" + names + "): the survey and cable detection only, the bus lines cannot be read this way";
+        way = "ppdev (" + names + "): the cable's lines are read on its status wires (pins 10, 12, 13)";
         opened = std::make_unique<PpdevPortIO>(std::move(claimed), lpt);
     }
 
@@ -109,10 +109,10 @@ std::unique_ptr<PortIO> util_openMachinePorts(FILE* console, bool listRefusals, 
     }
     std::fputs("can't reach the parallel port registers:\n", console);
     for (const Refusal& r : refused) std::fprintf(console, "  %s: %s\n", r.what.c_str(), r.why.c_str());
-    std::fputs("As a member of group lp the ports are reached through ppdev, without root: modprobe ppdev,\n"
-               "adduser $USER lp, log in again. That serves the port survey and cable detection; the cable's\n"
-               "bus lines need direct port I/O: root or the capability CAP_SYS_RAWIO, on a kernel with port\n"
-               "I/O and without lockdown (Secure Boot turns lockdown on).\n"
+    std::fputs("Without root, a member of group lp reaches the ports through ppdev: modprobe ppdev,\n"
+               "adduser $USER lp, log in again; the cable then needs its status wires (pins 10, 12, 13).\n"
+               "Direct port I/O needs root or the capability CAP_SYS_RAWIO, on a kernel with port I/O\n"
+               "and without lockdown (Secure Boot turns lockdown on).\n"
                "Without a cable, --simulate runs the drive on a simulated bus.\n",
                console);
     std::fflush(console);

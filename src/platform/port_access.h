@@ -9,8 +9,9 @@
 #include "platform/ppdev_ports.h"
 
 // The ways to the parallel ports, in the order they are tried: the first two reach every
-// register and read the pins, ppdev needs neither root nor a kernel without lockdown but
-// gives only a copy of the control register back (see PpdevPortIO).
+// register and read the pins; ppdev needs neither root nor a kernel without lockdown, but
+// gives the control register back only as last written (see PpdevPortIO), so that the
+// cable's lines are read on its status wires there.
 enum class PortWay { kIoperm, kDevPort, kPpdev };
 
 // Why `way` was refused with `error` (an errno value), in a user's words and with what to

@@ -97,7 +97,7 @@ TEST(PortAccess, EveryPortTheKernelListsGetsItsReason) {
     EXPECT_EQ(text.rfind("can't reach the parallel port registers:\n"
                          "  " + t.dev + "/parport0 (378h): no such device: load the ppdev driver (modprobe ppdev)\n"
                          "  " + t.dev + "/parport1 (e010h): not a parallel port device\n"
-                         "As a member of group lp the ports are reached through ppdev, without root: modprobe ppdev,\n",
+                         "Without root, a member of group lp reaches the ports through ppdev: modprobe ppdev,\n",
                          0),
               0u)
         << text;
@@ -130,8 +130,7 @@ TEST(PortAccess, PpdevServesThePortsItCouldClaimAndNamesTheOthers) {
     ASSERT_NE(ports, nullptr) << console.text();
     EXPECT_EQ(asked, (std::vector<std::string>{t.dev + "/parport0", t.dev + "/parport1", t.dev + "/parport2"}));
     EXPECT_EQ(console.text(), "port access: ppdev (" + t.dev + "/parport0 at 378h, " + t.dev +
-                                  "/parport2 at e010h): the survey and cable detection only, the bus lines cannot be "
-                                  "read this way\n"
+                                  "/parport2 at e010h): the cable's lines are read on its status wires (pins 10, 12, 13)\n"
                                   "  not used: " + t.dev +
                                   "/parport1 (278h): permission denied: join group lp (adduser $USER lp, then log in "
                                   "again)\n");
@@ -146,10 +145,10 @@ TEST(PortAccess, AKernelWithoutParallelPortsIsNamed) {
     PpdevTree t;
     EXPECT_EQ(t.open(), "can't reach the parallel port registers:\n"
                         "  " + t.dev + "/parport*: no such device: the kernel knows no parallel port (modprobe parport_pc ppdev)\n"
-                        "As a member of group lp the ports are reached through ppdev, without root: modprobe ppdev,\n"
-                        "adduser $USER lp, log in again. That serves the port survey and cable detection; the cable's\n"
-                        "bus lines need direct port I/O: root or the capability CAP_SYS_RAWIO, on a kernel with port\n"
-                        "I/O and without lockdown (Secure Boot turns lockdown on).\n"
+                        "Without root, a member of group lp reaches the ports through ppdev: modprobe ppdev,\n"
+                        "adduser $USER lp, log in again; the cable then needs its status wires (pins 10, 12, 13).\n"
+                        "Direct port I/O needs root or the capability CAP_SYS_RAWIO, on a kernel with port I/O\n"
+                        "and without lockdown (Secure Boot turns lockdown on).\n"
                         "Without a cable, --simulate runs the drive on a simulated bus.\n");
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 using Kind = SimBoard::Kind;
 
-constexpr uint8_t kAtn = 0x01;
+constexpr uint8_t kAtn = 0x01, kClock = 0x02, kData = 0x08;
 
 // A simulated board and the ppdev driver's view of it: /dev/parportN claimed for each
 // base of `claimed`, the printer-port table as the kernel lists the board's ports.
@@ -91,25 +91,106 @@ TEST(PpdevPorts, APortTheKernelListsButThisProcessCouldNotClaimIsNotReportedAsAb
     EXPECT_NE(text.find("\te010h: SPP (LPT2)\n"), std::string::npos) << text;
 }
 
-TEST(PpdevPorts, TheCableIsFoundThroughTheDriverButRefusedSinceItsLinesCannotBeRead) {
+TEST(PpdevPorts, TheDriversControlRegisterNeverShowsAnotherDevicesPull) {
     PpdevBoard p;
     p.board.addPort(0x378, Kind::kSPP);
     p.board.plugCable(0x378, p.bus);
     p.open({0x378}, {0x378});
-    // The C64 holds ATN: the pins show it, the driver's copy of the register does not.
     LinePulseDevice c64(p.bus, {{p.clock.now(), kLineAtn, UINT64_MAX}});
-    EXPECT_EQ(p.board.in(0x37a) & kAtn, kAtn);
-    EXPECT_EQ(p.io->in(0x37a) & kAtn, 0);
+    EXPECT_EQ(p.board.in(0x37a) & kAtn, kAtn) << "the pins";
+    EXPECT_EQ(p.io->in(0x37a) & kAtn, 0) << "the driver's copy";
+}
 
+TEST(PpdevPorts, ACableWithoutTheStatusWiresIsFoundButRefused) {
+    PpdevBoard p;
+    p.board.addPort(0x378, Kind::kSPP);
+    p.board.plugCable(0x378, p.bus);
+    p.open({0x378}, {0x378});
     MemoryConsole console;
     ParallelCable cable(*p.io, p.clock, 0, kCableWiring, console.file());
     EXPECT_FALSE(cable.detected());
     const std::string text = console.text();
     EXPECT_EQ(text.rfind("cable found at 378h, but this port access cannot read the bus lines", 0), 0u) << text;
+    EXPECT_NE(text.find("pins 10, 12 and 13"), std::string::npos) << text;
     EXPECT_NE(text.find("ioperm or /dev/port"), std::string::npos) << text;
     EXPECT_EQ(text.find("calibrating"), std::string::npos) << text;
     EXPECT_EQ(text.find("couldn't detect cable."), std::string::npos) << text;
     EXPECT_LT(p.clock.now(), 1 * kS) << "no pause: the reason is given, not a survey to read";
+    EXPECT_EQ(p.bus.outputs(0), 0) << "every line let go again";
+}
+
+TEST(PpdevPorts, WithTheStatusWiresTheCableReadsTheLinesThere) {
+    PpdevBoard p;
+    p.board.addPort(0x378, Kind::kSPP);
+    p.board.plugCable(0x378, p.bus);
+    p.board.wireStatusReadBack(0x378);
+    p.open({0x378}, {0x378});
+    MemoryConsole console;
+    ParallelCable cable(*p.io, p.clock, 0, kCableWiring, console.file());
+    ASSERT_TRUE(cable.detected()) << console.text();
+    EXPECT_TRUE(cable._linesOnStatus);
+    EXPECT_EQ(console.text().rfind("cable detected at 378h, lines read on the status inputs.\n", 0), 0u)
+        << console.text();
+    EXPECT_EQ(cable.getLines(kAtn | kClock | kData), 0);
+
+    const uint64_t start = p.clock.now();
+    LinePulseDevice c64(p.bus, {{start + 300 * kUs, kLineAtn, 100 * kUs}, {start + 500 * kUs, kLineClock, UINT64_MAX}});
+    EXPECT_EQ(cable.waitLines(kAtn, kAtn), 0);
+    EXPECT_GE(p.clock.now() - start, 300 * kUs);
+    EXPECT_LT(p.clock.now() - start, 310 * kUs);
+    EXPECT_EQ(cable.waitLines(kAtn | kClock, kClock), 0);
+    EXPECT_GE(p.clock.now() - start, 500 * kUs);
+    cable.setLines(kData, kData);
+    EXPECT_EQ(p.bus.outputs(0), kLineData);
+    EXPECT_EQ(cable.getLines(kAtn | kClock | kData), kClock | kData);
+}
+
+TEST(PpdevPorts, StatusWiresThatDoNotFollowEachLineAreRefused) {
+    struct Case {
+        const char* what;
+        uint8_t heldByOthers;  // for the whole detection
+    };
+    // Swapped or missing wires look the same: some input does not follow its line.
+    for (const Case& c : {Case{"DATA held by another device", kLineData}, Case{"CLOCK held", kLineClock},
+                          Case{"ATN held", kLineAtn}}) {
+        PpdevBoard p;
+        p.board.addPort(0x378, Kind::kSPP);
+        p.board.plugCable(0x378, p.bus);
+        p.board.wireStatusReadBack(0x378);
+        p.open({0x378}, {0x378});
+        LinePulseDevice other(p.bus, {{0, c.heldByOthers, UINT64_MAX}});
+        MemoryConsole console;
+        ParallelCable cable(*p.io, p.clock, 0, kCableWiring, console.file());
+        EXPECT_FALSE(cable.detected()) << c.what;
+        EXPECT_EQ(console.text().rfind("cable found at 378h, but", 0), 0u) << c.what << ": " << console.text();
+    }
+}
+
+TEST(PpdevPorts, ADriveAnsweringAtnOnDataDoesNotSpoilTheCheck) {
+    // A drive on the bus pulls DATA the moment ATN is pulled, as a 1541's hardware does.
+    class AtnAnswer : public SimDevice {
+    public:
+        explicit AtnAnswer(SimBus& bus) : _bus(bus), _slot(bus.attach(this)) {}
+        ~AtnAnswer() override { _bus.detach(this); }
+        uint64_t nextEventTime() const override { return UINT64_MAX; }
+        void step(uint64_t) override {}
+        void linesChanged(uint64_t now) override {
+            _bus.setOutputs(_slot, _bus.linesExcept(_slot) & kLineAtn ? kLineData : 0, now);
+        }
+
+    private:
+        SimBus& _bus;
+        int _slot;
+    };
+    PpdevBoard p;
+    p.board.addPort(0x378, Kind::kSPP);
+    p.board.plugCable(0x378, p.bus);
+    p.board.wireStatusReadBack(0x378);
+    p.open({0x378}, {0x378});
+    AtnAnswer drive(p.bus);
+    MemoryConsole console;
+    ParallelCable cable(*p.io, p.clock, 0, kCableWiring, console.file());
+    EXPECT_TRUE(cable.detected()) << console.text();
 }
 
 TEST(PpdevPorts, WithoutALoopBackTheDriverReportsNoCableAndTheSurvey) {
