@@ -1,5 +1,6 @@
 #include "platform/port_access.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,28 @@ std::string hex(uint16_t base) {
 }
 
 std::string deviceName(const std::string& devDir, int n) { return devDir + "/parport" + std::to_string(n); }
+
+// Claims /dev/parportN for every port the kernel lists in `lpt`; null when none could be.
+std::unique_ptr<PortIO> openPpdev(const PortPlaces& places, const uint16_t lpt[kParports], bool lockedDown,
+                                  std::vector<Refusal>& refused, std::string& way) {
+    std::vector<PpdevPortIO::Port> claimed;
+    std::string names;
+    for (int n = 0; n < kParports; ++n) {
+        if (!lpt[n]) continue;
+        const std::string device = deviceName(places.devDir, n);
+        int error = 0;
+        std::unique_ptr<ParportDevice> claim = places.openDevice(device, error);
+        if (!claim) {
+            refused.push_back({device + " (" + hex(lpt[n]) + ")", util_portRefusal(PortWay::kPpdev, error, lockedDown)});
+            continue;
+        }
+        names += (names.empty() ? "" : ", ") + device + " at " + hex(lpt[n]);
+        claimed.push_back({lpt[n], std::move(claim)});
+    }
+    if (claimed.empty()) return nullptr;
+    way = "ppdev (" + names + "): the cable's lines are read on its status wires (pins 10, 12, 13)";
+    return std::make_unique<PpdevPortIO>(std::move(claimed), lpt);
+}
 
 }  // namespace
 
@@ -72,33 +95,13 @@ std::unique_ptr<PortIO> util_openMachinePorts(FILE* console, bool listRefusals, 
         }
     }
 
-    // With direct access the survey reaches every register; ppdev is named for what it would say.
     uint16_t lpt[kParports] = {};
     util_readParportBases(places.parportDir, lpt);
-    std::vector<PpdevPortIO::Port> claimed;
-    std::string names;
-    bool anyPort = false;
-    for (int n = 0; n < kParports; ++n) {
-        if (!lpt[n]) continue;
-        anyPort = true;
-        const std::string device = deviceName(places.devDir, n);
-        if (opened) continue;
-        int error = 0;
-        std::unique_ptr<ParportDevice> claim = places.openDevice(device, error);
-        if (!claim) {
-            refused.push_back({device + " (" + hex(lpt[n]) + ")", util_portRefusal(PortWay::kPpdev, error, lockedDown)});
-            continue;
-        }
-        names += (names.empty() ? "" : ", ") + device + " at " + hex(lpt[n]);
-        claimed.push_back({lpt[n], std::move(claim)});
-    }
-    if (!anyPort)
+    if (std::none_of(lpt, lpt + kParports, [](uint16_t base) { return base != 0; }))
         refused.push_back({places.devDir + "/parport*",
                            "no such device: the kernel knows no parallel port (modprobe parport_pc ppdev)"});
-    if (!opened && !claimed.empty()) {
-        way = "ppdev (" + names + "): the cable's lines are read on its status wires (pins 10, 12, 13)";
-        opened = std::make_unique<PpdevPortIO>(std::move(claimed), lpt);
-    }
+    else if (!opened)
+        opened = openPpdev(places, lpt, lockedDown, refused, way);
 
     if (opened) {
         std::fprintf(console, "port access: %s\n", way.c_str());
