@@ -224,6 +224,7 @@ int Program::run() {
     if (latencySeconds > 0) return runLatencyProbe();
     if (survey) {
         if (!buildPlatform()) return 1;
+        if (simulate) std::fputs("port access: the simulated board\n", console);
         surveyPorts(*ports, console);
         return 0;
     }
