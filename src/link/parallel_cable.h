@@ -16,8 +16,9 @@ class PortIO;
 // cable.", the port survey and pauses 5 seconds; detected() then gives false and the caller
 // ends the program. Where the control register does not read the pins (ppdev), the lines
 // are read on the status inputs of kStatusReadBack, once each line has been seen to follow
-// there; a cable without those wires is refused with the reason. With a cable, or a non-zero base, it calibrates the time base. All console
-// text goes to console (stdout unless given).
+// there; a cable without those wires is refused with the reason (detected() false, no
+// pause). With a cable, or a non-zero base, it calibrates the time base. All console text
+// goes to console (stdout unless given).
 class ParallelCable : public Cable {
 public:
     ParallelCable(PortIO& io, Clock& clock, uint16_t base, const CableWiring& wiring = kCableWiring,

@@ -80,8 +80,8 @@ void PpdevPortIO::out(uint16_t port, uint8_t value) {
         claimed->device->request(PPWDATA, &value);
         return;
     }
-    // The driver takes the direction apart from the lines: a direction bit in PPWCONTROL
-    // would only earn a complaint in the kernel's log.
+    // The driver takes the direction apart from the lines (a direction bit in PPWCONTROL
+    // earns a complaint in the kernel's log).
     const bool reverse = (value & kDirectionBit) != 0;
     if (reverse != claimed->reverse) {
         int direction = reverse ? 1 : 0;
