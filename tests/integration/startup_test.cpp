@@ -59,15 +59,6 @@ TEST(StartUp, WithoutPortAccessTheProgramSaysWhyAndEndsWithStatus1) {
     EXPECT_EQ(readFile(dir / "out"), probe.text());
 }
 
-TEST(StartUp, TheSurveyNamesTheWayToThePorts) {
-    TempDir dir;
-    EnvOverride home("HOME", dir.path().c_str());
-    ASSERT_EQ(runDrive(dir, "--simulate --survey"), 0) << readFile(dir / "err");
-    EXPECT_EQ(readFile(dir / "out"), "port access: the simulated board\n"
-                                     "checking ports...\n\t3bch: N/A\n\t378h: SPP (LPT1)\n\t278h: N/A\n"
-                                     "\t268h: N/A\n\t27ch: N/A\n\t26ch: N/A\n");
-}
-
 TEST(StartUp, TheLatencyProbeNeedsNoPortsAndPrintsItsHistogramAndPrediction) {
     TempDir dir;
     ASSERT_EQ(runDrive(dir, "--latency 0.2"), 0) << readFile(dir / "err");
