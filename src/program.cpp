@@ -19,7 +19,7 @@
 #include "misc/log.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_interrupts.h"
-#include "platform/linux_ports.h"
+#include "platform/port_access.h"
 #include "platform/privileges.h"
 #include "sim/sim_board.h"
 #include "sim/sim_bus.h"
@@ -172,7 +172,7 @@ bool Program::buildPlatform() {
         if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) LinuxInterrupts::claimProcessor(console, cpu);
         return giveUpRoot();
     }
-    ports = LinuxPortIO::open(console);
+    ports = util_openMachinePorts(console, survey);
     if (!ports) return false;
     clock = std::make_unique<LinuxClock>();
     LinuxInterrupts::claimProcessor(console, cpu);
@@ -224,6 +224,7 @@ int Program::run() {
     if (latencySeconds > 0) return runLatencyProbe();
     if (survey) {
         if (!buildPlatform()) return 1;
+        if (simulate) std::fputs("port access: the simulated board\n", console);
         surveyPorts(*ports, console);
         return 0;
     }

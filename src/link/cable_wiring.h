@@ -22,3 +22,15 @@ struct CableWiring {
 constexpr CableWiring kCableWiring{0, 1, 3};
 constexpr uint8_t kLoopBackOut = 0x01;              // data register: D0
 constexpr uint8_t kLoopBackIn = kStatusErrorBit;   // status register: ERROR
+
+// Where the ports' control register gives back only what was last written (ppdev), the cable
+// also wires each line to a status input: ATN to ACK (pin 10), CLOCK to PAPEROUT (pin 12),
+// DATA to SELECT (pin 13). Those bits read 0 while the line is held low.
+struct StatusReadBack {
+    uint8_t atnMask;
+    uint8_t clockMask;
+    uint8_t dataMask;
+
+    constexpr uint8_t lineMask() const { return static_cast<uint8_t>(atnMask | clockMask | dataMask); }
+};
+constexpr StatusReadBack kStatusReadBack{0x40, 0x20, 0x10};

@@ -15,18 +15,34 @@ int32_t ticksPerUs(uint64_t start, uint64_t end) {
 
 ParallelCable::ParallelCable(PortIO& io, Clock& clock, uint16_t base, const CableWiring& wiring, FILE* console)
     : Cable(base, wiring), _io(io), _clock(clock) {
-    if (base == 0) {
-        uint16_t found = detect();
-        if (!found) {
-            std::fputs("couldn't detect cable.\n", console);
-            surveyPorts(_io, console);
+    const uint16_t at = base ? base : detect();
+    if (!at) {
+        std::fputs("couldn't detect cable.\n", console);
+        surveyPorts(_io, console);
+        std::fflush(console);
+        _clock.sleepSeconds(kNoCablePauseSeconds);
+        return;
+    }
+    if (!_io.controlReadsPins()) {
+        if (!statusFollowsLines(at)) {
+            std::fprintf(console,
+                         "cable found at %03xh, but this port access cannot read the bus lines: ppdev gives back the\n"
+                         "control register as last written, not its pins, and the lines do not show on the status\n"
+                         "inputs (pins 10, 12 and 13, wired to ATN, CLOCK and DATA). Add those wires, or use direct\n"
+                         "port I/O (ioperm or /dev/port): root or CAP_SYS_RAWIO, no kernel lockdown.\n",
+                         at);
             std::fflush(console);
-            _clock.sleepSeconds(kNoCablePauseSeconds);
+            _port = 0;
             return;
         }
-        std::fprintf(console, "cable detected at %03xh.\n", found);
+        _linesOnStatus = true;
+    }
+    if (!base) {
+        std::fprintf(console, _linesOnStatus ? "cable detected at %03xh, lines read on the status inputs.\n"
+                                             : "cable detected at %03xh.\n",
+                     at);
         std::fflush(console);
-        setPort(found);
+        setPort(at);
     }
     calibrate(console);
     // The interrupt enable is always written as 0.
@@ -35,9 +51,11 @@ ParallelCable::ParallelCable(PortIO& io, Clock& clock, uint16_t base, const Cabl
 }
 
 uint16_t ParallelCable::detect() {
-    for (uint16_t base : kCandidateBases) {
-        if (classifyPort(_io, base) != kPortSPP) continue;
-        if (loopBackFollows(base)) return base;
+    uint16_t bases[kMostSurveyBases];
+    const int count = surveyBases(_io, bases);
+    for (int i = 0; i < count; ++i) {
+        if (classifyPort(_io, bases[i]) != kPortSPP) continue;
+        if (loopBackFollows(bases[i])) return bases[i];
     }
     return 0;
 }
@@ -51,6 +69,38 @@ bool ParallelCable::loopBackFollows(uint16_t base) {
     if (!(_io.in(status) & kLoopBackIn)) return false;
     _io.out(data, 0x00);
     return !(_io.in(status) & kLoopBackIn);
+}
+
+bool ParallelCable::statusFollowsLines(uint16_t base) {
+    const uint16_t control = portRegister(base, kRegControl);
+    const uint16_t status = portRegister(base, kRegStatus);
+    const uint8_t released = kStatusReadBack.lineMask();
+    const uint8_t image = static_cast<uint8_t>(_io.in(control) & ~(_atnMask | _clockMask | _dataMask));
+    _io.out(control, image);
+    if ((_io.in(status) & released) != released) return false;
+    // ATN last: a drive on the bus answers it by pulling DATA at once, so only ATN's own input is looked at.
+    const struct {
+        uint8_t line, input;
+        bool alone;
+    } steps[] = {{_dataMask, kStatusReadBack.dataMask, true},
+                 {_clockMask, kStatusReadBack.clockMask, true},
+                 {_atnMask, kStatusReadBack.atnMask, false}};
+    for (const auto& step : steps) {
+        _io.out(control, static_cast<uint8_t>(image | step.line));
+        const uint8_t seen = static_cast<uint8_t>(_io.in(status) & (step.alone ? released : step.input));
+        _io.out(control, image);
+        if (seen != (step.alone ? released & ~step.input : 0)) return false;
+    }
+    return true;
+}
+
+uint8_t ParallelCable::readLines() {
+    if (!_linesOnStatus) return _io.in(_port);
+    // _port is the control register; the status register lies just below it.
+    const uint8_t s = _io.in(static_cast<uint16_t>(_port - kRegControl + kRegStatus));
+    return static_cast<uint8_t>((s & kStatusReadBack.atnMask ? 0 : _atnMask) |
+                                (s & kStatusReadBack.clockMask ? 0 : _clockMask) |
+                                (s & kStatusReadBack.dataMask ? 0 : _dataMask));
 }
 
 void ParallelCable::calibrate(FILE* console) {
@@ -77,7 +127,7 @@ void ParallelCable::calibrate(FILE* console) {
     std::fflush(console);
 }
 
-uint8_t ParallelCable::getLines(uint8_t mask) { return static_cast<uint8_t>(_io.in(_port) & mask); }
+uint8_t ParallelCable::getLines(uint8_t mask) { return static_cast<uint8_t>(readLines() & mask); }
 
 void ParallelCable::setLines(uint8_t mask, uint8_t bits) {
     _ctrl = static_cast<uint8_t>((_ctrl & ~mask) | bits);
@@ -122,12 +172,12 @@ int ParallelCable::waitFor(uint8_t mask, uint8_t bits, uint32_t us, bool any) {
     const uint64_t end = deadline(before, us);
     _blindNs = 0;
     for (;;) {
-        uint8_t lines = _io.in(_port);
+        uint8_t lines = readLines();
         uint64_t after = _clock.ticks();
         if (look(lines, wanted(lines), nanoseconds(before), nanoseconds(after))) return 0;
         if (after >= end) {
             // A wait found past its limit looks once more: a stalled drive is late, not the others.
-            lines = _io.in(_port);
+            lines = readLines();
             return look(lines, wanted(lines), nanoseconds(after), nowNs()) ? 0 : 1;
         }
         before = after;

@@ -11,11 +11,14 @@ class PortIO;
 // The bus lines on a PC parallel port's control register, timed by busy waits on a Clock
 // whose ticks per microsecond are measured at construction.
 //
-// With base 0 the constructor looks for the cable on the candidate ports (standard ports
-// only, by the D0 -> ERROR loop-back). Without a cable it prints "couldn't detect cable.",
-// the port survey and pauses 5 seconds; detected() then gives false and the caller ends
-// the program. With a cable, or a non-zero base, it calibrates the time base. All console
-// text goes to console (stdout unless given).
+// With base 0 the constructor looks for the cable on the ports of surveyBases (standard
+// ports only, by the D0 -> ERROR loop-back). Without a cable it prints "couldn't detect
+// cable.", the port survey and pauses 5 seconds; detected() then gives false and the caller
+// ends the program. Where the control register does not read the pins (ppdev), the lines
+// are read on the status inputs of kStatusReadBack, once each line has been seen to follow
+// there; a cable without those wires is refused with the reason (detected() false, no
+// pause). With a cable, or a non-zero base, it calibrates the time base. All console text
+// goes to console (stdout unless given).
 class ParallelCable : public Cable {
 public:
     ParallelCable(PortIO& io, Clock& clock, uint16_t base, const CableWiring& wiring = kCableWiring,
@@ -33,11 +36,16 @@ public:
     uint64_t watch() override;
 
     int32_t _mhz = 0;
+    bool _linesOnStatus = false;  // the lines are read on the status register
 
 private:
     // Base of the port whose ERROR input follows D0, or 0.
     uint16_t detect();
     bool loopBackFollows(uint16_t base);
+    // Each line held by this end shows on its status input, and let go shows released.
+    bool statusFollowsLines(uint16_t base);
+    // The lines as the control register's bits, read where this cable reads them.
+    uint8_t readLines();
     void calibrate(FILE* console);
     // 0 once getLines(`mask`) == `bits` (with `any`: != 0), 1 when `us` microseconds pass first.
     int waitFor(uint8_t mask, uint8_t bits, uint32_t us, bool any = false);

@@ -107,7 +107,32 @@ int classifyOverEpp(PortIO& io, uint16_t base, uint16_t below) {
     return kPortNone;
 }
 
+bool isCandidate(uint16_t base) {
+    for (uint16_t candidate : kCandidateBases)
+        if (candidate == base) return true;
+    return false;
+}
+
+bool inPrinterTable(PortIO& io, uint16_t base) {
+    for (int n = 1; n <= 4 && biosPortBase(io, n); ++n)
+        if (biosPortBase(io, n) == base) return true;
+    return false;
+}
+
 }  // namespace
+
+int surveyBases(PortIO& io, uint16_t bases[kMostSurveyBases]) {
+    int count = 0;
+    for (uint16_t base : kCandidateBases) bases[count++] = base;
+    for (int n = 1; n <= 4; ++n) {
+        const uint16_t base = biosPortBase(io, n);
+        if (!base) break;
+        bool known = isCandidate(base);
+        for (int i = 6; i < count; ++i) known = known || bases[i] == base;
+        if (!known) bases[count++] = base;
+    }
+    return count;
+}
 
 int classifyPort(PortIO& io, uint16_t base) {
     switch (base) {
@@ -147,7 +172,8 @@ int classifyPort(PortIO& io, uint16_t base) {
     case 0x268:
         break;
     default:
-        return kPortNone;
+        if (!inPrinterTable(io, base)) return kPortNone;
+        break;
     }
     if (!dataReadsBack(io, base)) return kPortNone;
     return bidirectional(io, base) ? kPortPS2 : kPortSPP;
@@ -190,16 +216,20 @@ void surveyPorts(PortIO& io, FILE* console) {
         lpt[n - 1] = biosPortBase(io, n);
         if (!lpt[n - 1]) break;
     }
+    uint16_t bases[kMostSurveyBases];
+    const int count = surveyBases(io, bases);
     std::fputs("checking ports...\n", console);
-    for (uint16_t base : kCandidateBases) {
-        int t = classifyPort(io, base);
+    for (int i = 0; i < count; ++i) {
+        const uint16_t base = bases[i];
+        const bool reached = io.reaches(base);
+        int t = reached ? classifyPort(io, base) : kPortNone;
         if (t == kPortMirror) {
             std::fprintf(console, "\t%03xh: *** mirrored port from %03xh", base, base - 4);
         } else if (t == kPortClash) {
             std::fprintf(console, "\t%03xh: *** conflict with an EPP or ECP(EPP-Mode) port at %03xh", base,
                          base - 4);
         } else {
-            std::fprintf(console, "\t%03xh: %s", base, kClassNames[t]);
+            std::fprintf(console, "\t%03xh: %s", base, reached ? kClassNames[t] : "not reachable this way");
             for (int n = 0; n < 4; ++n)
                 if (lpt[n] == base) std::fprintf(console, " (LPT%d)", n + 1);
             if (t == kPortECP) std::fprintf(console, ", EPP enable control word: %s", eppControlWord(io, base));

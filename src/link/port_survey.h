@@ -20,7 +20,16 @@ enum PortClass : int {
 
 // Candidate bases, in the order cable detection and the report try them.
 constexpr uint16_t kCandidateBases[] = {0x3bc, 0x378, 0x278, 0x268, 0x27c, 0x26c};
+constexpr int kMostSurveyBases = 6 + 4;
 
+// The bases cable detection and the report try: the candidates, then every base of the
+// printer-port table outside them (a PCI or PCIe card gets its base from the bus). Fills
+// `bases` and gives how many.
+int surveyBases(PortIO& io, uint16_t bases[kMostSurveyBases]);
+
+// A base of the printer-port table outside the candidates is probed for SPP and PS/2 only:
+// the extended registers of such a card lie elsewhere, and what sits at base + 400h is
+// not the card's.
 int classifyPort(PortIO& io, uint16_t base);
 // 0 unless `base` classifies as kPortECR; then the ECR's mode field plus 1.
 int ecpMode(PortIO& io, uint16_t base);
@@ -29,5 +38,5 @@ int ecpMode(PortIO& io, uint16_t base);
 const char* eppControlWord(PortIO& io, uint16_t base);
 // Base of LPT`n` from the BIOS table (`n` = 1..4); 0 for none and for any other `n`.
 uint16_t biosPortBase(PortIO& io, int n);
-// One line per candidate base on `console`, with the BIOS names of the ports.
+// One line per base of surveyBases on `console`, with the BIOS names of the ports.
 void surveyPorts(PortIO& io, FILE* console);

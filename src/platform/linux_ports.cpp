@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -25,25 +24,15 @@ void util_readParportBases(const std::string& parportDir, uint16_t lpt[4]) {
     }
 }
 
-std::unique_ptr<LinuxPortIO> LinuxPortIO::open(FILE* console, const std::string& parportDir) {
-    int iopermError = ENOSYS;
+std::unique_ptr<LinuxPortIO> LinuxPortIO::open(int& iopermError, int& devPortError, const std::string& parportDir) {
+    iopermError = ENOSYS;
 #ifdef IECDRIVE_HAVE_IOPERM
     if (ioperm(0, kPortSpace, 1) == 0) return std::unique_ptr<LinuxPortIO>(new LinuxPortIO(FileDescriptor(), parportDir));
     iopermError = errno;
 #endif
     FileDescriptor devPort(::open("/dev/port", O_RDWR | O_CLOEXEC));
     if (devPort.valid()) return std::unique_ptr<LinuxPortIO>(new LinuxPortIO(std::move(devPort), parportDir));
-    int devPortError = errno;
-
-    std::fprintf(console, "can't reach the parallel port registers (ioperm: %s; /dev/port: %s).\n",
-                 std::strerror(iopermError), std::strerror(devPortError));
-    if (iopermError == ENOSYS && devPortError == ENOENT)
-        std::fputs("This kernel offers no port I/O at all.\n", console);
-    std::fputs("The cable needs direct port I/O: run as root or with the CAP_SYS_RAWIO capability,\n"
-               "on a kernel with port I/O support and without kernel lockdown (Secure Boot enables it).\n"
-               "Without a cable, --simulate runs the drive on a simulated bus.\n",
-               console);
-    std::fflush(console);
+    devPortError = errno;
     return nullptr;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -11,14 +10,17 @@
 // them, else /dev/port. The printer-port table is what the kernel's parport driver found.
 class LinuxPortIO : public PortIO {
 public:
-    // Null when this process may not touch the ports; the reason and what is needed are
-    // then printed on `console`.
-    static std::unique_ptr<LinuxPortIO> open(FILE* console, const std::string& parportDir = "/proc/sys/dev/parport");
+    // Null when this process may not touch the ports; then `iopermError` and `devPortError`
+    // hold why (errno values).
+    static std::unique_ptr<LinuxPortIO> open(int& iopermError, int& devPortError,
+                                             const std::string& parportDir = "/proc/sys/dev/parport");
     ~LinuxPortIO() override;
 
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
     uint16_t biosPortBase(int n) override;
+    // Through /dev/port rather than the instructions.
+    bool viaDevPort() const { return _devPort.valid(); }
 
 private:
     LinuxPortIO(FileDescriptor devPort, const std::string& parportDir);

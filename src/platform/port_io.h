@@ -12,4 +12,10 @@ public:
     virtual void out(uint16_t port, uint8_t value) = 0;
     // Base of LPTn (n = 1..4) from the BIOS data area; 0 for none and for any other n.
     virtual uint16_t biosPortBase(int n) = 0;
+    // False where a port at `base` cannot be reached this way at all: its registers then read
+    // as nothing there, which says nothing about the machine.
+    virtual bool reaches(uint16_t /*base*/) { return true; }
+    // False where a read of a parallel port's control register gives back what was last
+    // written to it instead of the levels on its pins, so that nobody else's pull shows.
+    virtual bool controlReadsPins() { return true; }
 };

@@ -103,6 +103,7 @@ public:
         _bus = bus;
         _loopBack = loopBack;
     }
+    void wireStatusReadBack() { _statusReadBack = true; }
     void setEppLatches(bool latches) { _eppLatches = latches; }
     void setTimeoutSticky(bool sticky) { _timeoutSticky = sticky; }
     void setEcrMode(int mode) { _ecr = static_cast<uint8_t>((mode & 7) << 5 | 0x14); }
@@ -131,7 +132,14 @@ private:
         bool error = true;  // an unwired ERROR input idles high
         if (_loopBack == LoopBack::kWired) error = !dataIsInput() && (_data & kLoopBackOut);
         else if (_loopBack == LoopBack::kStuckLow) error = false;
-        return static_cast<uint8_t>(error ? s | kLoopBackIn : s & ~kLoopBackIn);
+        s = static_cast<uint8_t>(error ? s | kLoopBackIn : s & ~kLoopBackIn);
+        if (_statusReadBack) {
+            const uint8_t lines = _bus->lines();
+            s = static_cast<uint8_t>(s & ~((lines & kLineAtn ? kStatusReadBack.atnMask : 0) |
+                                           (lines & kLineClock ? kStatusReadBack.clockMask : 0) |
+                                           (lines & kLineData ? kStatusReadBack.dataMask : 0)));
+        }
+        return s;
     }
 
     uint16_t _base;
@@ -146,6 +154,7 @@ private:
     std::deque<uint8_t> _fifo;
     SimBus* _bus = nullptr;
     LoopBack _loopBack = LoopBack::kWired;
+    bool _statusReadBack = false;
 };
 
 SimBoard::SimBoard(VirtualClock& clock) : _clock(clock) {}
@@ -172,6 +181,8 @@ void SimBoard::setBiosPort(int n, uint16_t base) {
 void SimBoard::plugCable(uint16_t base, SimBus& bus, LoopBack loopBack) {
     portAt(base).plug(&bus, loopBack);
 }
+
+void SimBoard::wireStatusReadBack(uint16_t base) { portAt(base).wireStatusReadBack(); }
 
 void SimBoard::setEppDataLatches(uint16_t base, bool latches) { portAt(base).setEppLatches(latches); }
 

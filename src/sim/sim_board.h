@@ -51,6 +51,8 @@ public:
     void setBiosPort(int n, uint16_t base);
     // Plugs the cable into the port at `base` (which must exist).
     void plugCable(uint16_t base, SimBus& bus, LoopBack loopBack = LoopBack::kWired);
+    // The cable at `base` also wires the lines to status inputs, as kStatusReadBack says.
+    void wireStatusReadBack(uint16_t base);
 
 
     // Port settings the survey tells apart; call after addPort.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "memory_console.h"
-#include "platform/linux_ports.h"
+#include "platform/port_access.h"
 #include "test_support.h"
 
 namespace {
@@ -49,7 +49,7 @@ TEST(StartUp, UnusableDriveOrLogIsRefusedWithStatus2) {
 
 TEST(StartUp, WithoutPortAccessTheProgramSaysWhyAndEndsWithStatus1) {
     MemoryConsole probe;
-    if (LinuxPortIO::open(probe.file())) GTEST_SKIP() << "this process may touch the real ports";
+    if (util_openMachinePorts(probe.file(), false)) GTEST_SKIP() << "this process may touch the real ports";
     TempDir dir;
     EXPECT_EQ(runDrive(dir, ""), 1);
     EXPECT_EQ(readFile(dir / "out"), probe.text()) << "the message goes to standard output";

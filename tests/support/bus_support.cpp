@@ -1,10 +1,16 @@
 #include "bus_support.h"
 
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+
 #include <stdexcept>
+#include <vector>
 
 #include "fs/drive.h"
 #include "sim/sim_board.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_parport.h"
+#include "platform/ppdev_ports.h"
 
 namespace {
 ProgramOptions simulatedOptions() {
@@ -15,12 +21,23 @@ ProgramOptions simulatedOptions() {
 }
 }  // namespace
 
-BusRig::BusRig(const C64Device::Options& c64, const ProtocolTiming& timing)
+BusRig::BusRig(const C64Device::Options& c64, const ProtocolTiming& timing, Ports ports)
     : program(simulatedOptions(), console.file()) {
     program.host.map('C', dir.path());
     program.simBus = std::make_unique<SimBus>();
     virtualClock = std::make_unique<VirtualClock>(program.simBus.get());
-    program.ports = SimBoard::makeStandard(*virtualClock, *program.simBus);
+    if (ports == Ports::kDirect) {
+        program.ports = SimBoard::makeStandard(*virtualClock, *program.simBus);
+    } else {
+        ppdevBoard = SimBoard::makeStandard(*virtualClock, *program.simBus);
+        ppdevBoard->wireStatusReadBack(0x378);
+        auto device = std::make_unique<SimParportDevice>(*ppdevBoard, 0x378);
+        if (device->request(PPCLAIM, nullptr) != 0) throw std::runtime_error("cannot claim the simulated port");
+        std::vector<PpdevPortIO::Port> claimed;
+        claimed.push_back({0x378, std::move(device)});
+        const uint16_t lpt[4] = {0x378, 0, 0, 0};
+        program.ports = std::make_unique<PpdevPortIO>(std::move(claimed), lpt);
+    }
     auto stalling = std::make_unique<StallingClock>(*virtualClock);
     clock = stalling.get();
     program.clock = std::move(stalling);

@@ -10,6 +10,7 @@
 #include "sim/bus_faults.h"
 #include "sim/bus_observer.h"
 #include "sim/recording_status_row.h"
+#include "sim/sim_board.h"
 #include "sim/virtual_clock.h"
 #include "test_support.h"
 
@@ -19,13 +20,18 @@
 // The drive's clock can be made to stall, and an observer decodes the traffic.
 class BusRig {
 public:
-    explicit BusRig(const C64Device::Options& c64 = C64Device::Options(), const ProtocolTiming& timing = ProtocolTiming());
+    // How the drive reaches the board's port: directly, or as /dev/parport0 through the ppdev
+    // driver (the cable then with its status wires).
+    enum class Ports { kDirect, kPpdev };
+    explicit BusRig(const C64Device::Options& c64 = C64Device::Options(), const ProtocolTiming& timing = ProtocolTiming(),
+                    Ports ports = Ports::kDirect);
 
     TempDir dir;  // C:
     MemoryConsole console;
     RecordingStatusRow statusRow;
     std::unique_ptr<VirtualClock> virtualClock;
     StallingClock* clock = nullptr;  // the drive's clock, owned by program
+    std::unique_ptr<SimBoard> ppdevBoard;  // Ports::kPpdev: the board behind the driver
     Program program;
     std::unique_ptr<BusObserverDevice> observer;
     std::unique_ptr<C64Session> session;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "memory_console.h"
 #include "platform/linux_interrupts.h"
 #include "platform/linux_ports.h"
 #include "test_support.h"
@@ -29,17 +28,6 @@ TEST(LinuxPorts, PrinterTableComesFromTheParportDriver) {
     uint16_t none[4] = {1, 1, 1, 1};
     util_readParportBases(proc / "missing", none);
     for (uint16_t base : none) EXPECT_EQ(base, 0);
-}
-
-TEST(LinuxPorts, RefusalSaysWhatIsNeeded) {
-    MemoryConsole console;
-    auto ports = LinuxPortIO::open(console.file());
-    if (ports) GTEST_SKIP() << "this process may touch the ports";
-    std::string text = console.text();
-    EXPECT_EQ(text.rfind("can't reach the parallel port registers (ioperm: ", 0), 0u) << text;
-    EXPECT_NE(text.find("root or with the CAP_SYS_RAWIO capability"), std::string::npos) << text;
-    EXPECT_NE(text.find("lockdown"), std::string::npos) << text;
-    EXPECT_NE(text.find("--simulate"), std::string::npos) << text;
 }
 
 TEST(LinuxInterrupts, TheIsolatedCpuIsTheFirstOfTheKernelsList) {

@@ -104,6 +104,32 @@ TEST(ParallelCable, TakesTheFirstStandardPortWithTheLoopBack) {
     EXPECT_EQ(cable._port, 0x27a);
 }
 
+TEST(ParallelCable, FindsTheCableOnACardTheKernelListsOutsideTheClassicBases) {
+    SimBus bus;
+    VirtualClock clock(&bus);
+    SimBoard board(clock);
+    board.addPort(0x378, Kind::kSPP);
+    board.addPort(0xd000, Kind::kSPP);
+    board.addPort(0xe010, Kind::kSPP);
+    board.setBiosPort(1, 0x378);
+    board.setBiosPort(2, 0xe010);
+    board.plugCable(0xe010, bus);
+    MemoryConsole console;
+    ParallelCable cable(board, clock, 0, kCableWiring, console.file());
+    EXPECT_TRUE(cable.detected());
+    EXPECT_EQ(console.text().rfind("cable detected at e010h.\n", 0), 0u) << console.text();
+    EXPECT_EQ(cable._port, 0xe012);
+
+    // A card the kernel does not list is never probed: its base could be anybody's registers.
+    SimBoard unlisted(clock);
+    unlisted.addPort(0xe010, Kind::kSPP);
+    unlisted.plugCable(0xe010, bus);
+    MemoryConsole none;
+    ParallelCable absent(unlisted, clock, 0, kCableWiring, none.file());
+    EXPECT_FALSE(absent.detected());
+    EXPECT_EQ(none.text().find("e010h"), std::string::npos) << none.text();
+}
+
 // A cable on the standard board, calibrated, with the clock at a known time.
 class CableLines : public ::testing::Test {
 protected:

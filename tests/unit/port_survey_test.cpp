@@ -41,6 +41,19 @@ const ClassCase kClassCases[] = {
     {"EPP at 3BCh is only probed as PS/2", [](SimBoard& b) { b.addPort(0x3bc, Kind::kEPP); }, 0x3bc, kPortPS2},
     {"ECP at 268h is only probed as PS/2", [](SimBoard& b) { b.addPort(0x268, Kind::kECP); }, 0x268, kPortPS2},
     {"SPP at a base that is no candidate", [](SimBoard& b) { b.addPort(0x2bc, Kind::kSPP); }, 0x2bc, kPortNone},
+    {"SPP of a PCIe card the kernel lists",
+     [](SimBoard& b) {
+         b.addPort(0xe010, Kind::kSPP);
+         b.setBiosPort(1, 0xe010);
+     },
+     0xe010, kPortSPP},
+    {"ECP card the kernel lists is only probed as PS/2",
+     [](SimBoard& b) {
+         b.addPort(0xe010, Kind::kECP);
+         b.setBiosPort(1, 0x378);
+         b.setBiosPort(2, 0xe010);
+     },
+     0xe010, kPortPS2},
     {"278h decoded again at 27Ch",
      [](SimBoard& b) {
          b.addPort(0x278, Kind::kSPP);
@@ -160,6 +173,28 @@ TEST(PortSurvey, ReportNamesPortsModesAndBiosEntries) {
               "\t268h: PS/2\n"
               "\t27ch: *** mirrored port from 278h\n"
               "\t26ch: N/A\n");
+}
+
+TEST(PortSurvey, ReportAddsTheKernelsPortsOutsideTheClassicBasesOnceEach) {
+    VirtualClock clock;
+    SimBoard board(clock);
+    board.addPort(0x378, Kind::kSPP);
+    board.addPort(0xe010, Kind::kPS2);
+    board.addPort(0xd000, Kind::kSPP);
+    board.setBiosPort(1, 0x378);
+    board.setBiosPort(2, 0xe010);
+    board.setBiosPort(3, 0xe010);
+    board.setBiosPort(4, 0xd000);
+    EXPECT_EQ(surveyText(board),
+              "checking ports...\n"
+              "\t3bch: N/A\n"
+              "\t378h: SPP (LPT1)\n"
+              "\t278h: N/A\n"
+              "\t268h: N/A\n"
+              "\t27ch: N/A\n"
+              "\t26ch: N/A\n"
+              "\te010h: PS/2 (LPT2) (LPT3)\n"
+              "\td000h: SPP (LPT4)\n");
 }
 
 TEST(PortSurvey, ReportOfEppPortsAndAClash) {

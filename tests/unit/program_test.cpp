@@ -151,7 +151,7 @@ TEST(Program, SurveyPrintsTheReportAndBuildsNothingElse) {
     MemoryConsole console;
     Program program(options, console.file());
     EXPECT_EQ(program.run(), 0);
-    EXPECT_EQ(console.text(), kPortReport);
+    EXPECT_EQ(console.text(), std::string("port access: the simulated board\n") + kPortReport);
     EXPECT_FALSE(program.cable);
     EXPECT_FALSE(program.drive);
 }
