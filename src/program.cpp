@@ -14,6 +14,7 @@
 #include "gui/headless_ui.h"
 #include "gui/screen_session.h"
 #include "link/parallel_cable.h"
+#include "link/parallel_port.h"
 #include "latency_report.h"
 #include "link/port_survey.h"
 #include "misc/log.h"
@@ -62,7 +63,24 @@ int usageError(FILE* err, const char* problem, const char* word) {
     return 2;
 }
 
+// The drives of host as the log names them: "C: /home/u (writable), Z: / (read-only)".
+std::string driveMap(const DosHost& host) {
+    std::string text;
+    for (int drive = 0; drive < DosHost::kDrives; ++drive) {
+        if (host.root(drive).empty()) continue;
+        if (!text.empty()) text += ", ";
+        text += std::string(1, static_cast<char>('A' + drive)) + ": " + host.root(drive) +
+                (host.writable(drive) ? " (writable)" : " (read-only)");
+    }
+    return text;
+}
+
 }  // namespace
+
+const char kVersionLicence[] =
+    "Copyright 2026-2027 the iecdrive developers.\n"
+    "Licence: GNU General Public License, version 2 or (at your choice) any later version.\n"
+    "This is free software: you may pass it on and change it; it comes with no warranty.\n";
 
 bool util_parseDevice(const char* text, int& device) {
     char* end = nullptr;
@@ -72,7 +90,21 @@ bool util_parseDevice(const char* text, int& device) {
     return true;
 }
 
+std::string util_driveMapProblem(const DosHost& host, const std::string& removals) {
+    bool any = false;
+    for (int drive = 0; drive < DosHost::kDrives; ++drive) {
+        const char letter = static_cast<char>('A' + drive);
+        if (host.writable(drive) && host.root(drive).empty())
+            return std::string("--write ") + letter + ": no drive " + letter + ": is mapped (map it with --drive " +
+                   letter + "=DIR)";
+        any = any || !host.root(drive).empty();
+    }
+    if (!any) return (removals.empty() ? "" : removals + ": ") + "no drive is left (map one with --drive L=DIR)";
+    return "";
+}
+
 int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* out, FILE* err) {
+    std::string removals;  // every --drive L= given, for naming them
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0) {
@@ -80,7 +112,7 @@ int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* ou
             return 0;
         }
         if (std::strcmp(arg, "--version") == 0) {
-            std::fprintf(out, "iecdrive %s\n", IECDRIVE_VERSION);
+            std::fprintf(out, "iecdrive %s\n%s", IECDRIVE_VERSION, kVersionLicence);
             return 0;
         }
         if (std::strcmp(arg, "--simulate") == 0) {
@@ -121,6 +153,7 @@ int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* ou
                 std::fprintf(err, "iecdrive: --drive %s: %s\n", mapping, error.c_str());
                 return 2;
             }
+            if (mapping[2] == '\0') removals += (removals.empty() ? "--drive " : " --drive ") + std::string(mapping);
         } else if (std::strcmp(arg, "--write") == 0) {
             if (i + 1 == argc) return usageError(err, "missing drive letter after", arg);
             const char* letter = argv[++i];
@@ -137,6 +170,11 @@ int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* ou
         }
     }
     if (options.noC64 && !options.simulate) return usageError(err, "only with --simulate:", "--no-c64");
+    const std::string problem = util_driveMapProblem(options.host, removals);
+    if (!problem.empty()) {
+        std::fprintf(err, "iecdrive: %s\n", problem.c_str());
+        return 2;
+    }
     if (options.latencySeconds > 0 && (options.simulate || options.survey))
         return usageError(err, "--latency measures this PC, not with", options.simulate ? "--simulate" : "--survey");
     return -1;
@@ -167,9 +205,9 @@ bool Program::buildPlatform() {
         _virtualClock = virtualClock.get();
         ports = SimBoard::makeStandard(*virtualClock, *simBus);
         clock = std::move(virtualClock);
-        // The windowed drive is paced by real time and suffers its stalls as the real one does:
-        // it claims the processor as on the machine's ports, before root is given up.
-        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) LinuxInterrupts::claimProcessor(console, cpu);
+        // A simulated bus has no C64 whose deadlines a stall could miss: the processor (real-time
+        // scheduling, locked memory, a CPU) is claimed only when --cpu asks for it.
+        if (cpu >= 0) LinuxInterrupts::claimProcessor(console, cpu);
         return giveUpRoot();
     }
     ports = util_openMachinePorts(console, survey);
@@ -185,10 +223,22 @@ bool Program::giveUpRoot() {
     std::string rootsHome = DosHost::withDefaults().root(kDriveC);
     ServingUser serving;
     if (!util_dropPrivileges(user, !simulate, console, serving)) return false;
-    // A default C: was root's home directory; the user served gets their own.
-    if (serving.changed && !rootsHome.empty() && host.root(kDriveC) == rootsHome && !serving.home.empty())
-        host.map('C', serving.home);
-    return true;
+    if (!serving.changed) return true;
+    // A default C: was root's home directory; the user served gets their own, if it has one.
+    if (!rootsHome.empty() && host.root(kDriveC) == rootsHome) {
+        const bool homeReadable = !serving.home.empty() && access(serving.home.c_str(), R_OK | X_OK) == 0;
+        host.map('C', homeReadable ? serving.home : "");
+        if (!homeReadable) logf("no drive C: user %s has no home directory to read\n", serving.name.c_str());
+    }
+    // The mapped directories were checked with root's rights; the user served must read them too.
+    for (int drive = 0; drive < DosHost::kDrives; ++drive) {
+        const std::string& root = host.root(drive);
+        if (root.empty() || access(root.c_str(), R_OK | X_OK) == 0) continue;
+        std::fprintf(stderr, "iecdrive: drive %c: %s cannot be read by user %s (%s)\n", 'A' + drive, root.c_str(),
+                     serving.name.c_str(), std::strerror(errno));
+        _inputRefused = true;
+    }
+    return !_inputRefused;
 }
 
 int Program::runLatencyProbe() {
@@ -202,7 +252,19 @@ int Program::runLatencyProbe() {
 bool Program::startUp() {
     factory = std::make_unique<FileSystemFactory>(host, console);
     if (!buildPlatform()) return false;
-    cable = std::make_unique<ParallelCable>(*ports, *clock, 0, kCableWiring, console);
+    if (simulate) {
+        // The simulated board's cable is always found, and calibrating a virtual clock tells
+        // the user nothing: its lines are shown only if it was not found after all.
+        char* text = nullptr;
+        size_t length = 0;
+        FILE* scratch = open_memstream(&text, &length);
+        cable = std::make_unique<ParallelCable>(*ports, *clock, 0, kCableWiring, scratch ? scratch : console);
+        if (scratch) std::fclose(scratch);
+        if (!cable->detected() && text) std::fputs(text, console);
+        std::free(text);
+    } else {
+        cable = std::make_unique<ParallelCable>(*ports, *clock, 0, kCableWiring, console);
+    }
     if (!cable->detected()) return false;
     if (_realPorts) {
         // What this PC's stalls are against the C64's tightest window, before the C64 meets them.
@@ -211,7 +273,10 @@ bool Program::startUp() {
         printStartupTiming(console, probe.run(static_cast<uint64_t>(kStartupProbeSeconds * 1e6)), kStartupProbeSeconds);
     }
     drive = std::make_unique<Drive>(factory.get(), device);
-    logf("Program::startUp(): device %d\n", device);
+    char port[32];
+    std::snprintf(port, sizeof port, "at %03xh", static_cast<unsigned>(cable->_port - kRegControl));
+    logf("device %d on %s %s: %s\n", device, simulate ? "the simulated bus, cable" : "the cable", port,
+         driveMap(host).c_str());
     // The drive survey found no drive at all and has said so.
     if (drive->getDirList()->getCount() == 0) {
         drive.reset();
@@ -223,12 +288,12 @@ bool Program::startUp() {
 int Program::run() {
     if (latencySeconds > 0) return runLatencyProbe();
     if (survey) {
-        if (!buildPlatform()) return 1;
+        if (!buildPlatform()) return _inputRefused ? 2 : 1;
         if (simulate) std::fputs("port access: the simulated board\n", console);
         surveyPorts(*ports, console);
         return 0;
     }
-    if (!startUp()) return 1;
+    if (!startUp()) return _inputRefused ? 2 : 1;
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return runOnScreen();
     // Headless: no screen, and in simulation the control socket in the idle turns.
     HeadlessUserInterface headless(drive.get(), [this]() { serveControlSocket(); });

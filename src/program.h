@@ -46,6 +46,14 @@ constexpr int kFirstDevice = 8, kLastDevice = 30;
 // A device number as the command line gives it; false for anything but 8 to 30.
 bool util_parseDevice(const char* text, int& device);
 
+// What --version prints under each program's name and version: who holds the copyright and
+// the licence.
+extern const char kVersionLicence[];
+
+// What a drive map from the command line cannot serve: a --write for a letter no --drive maps,
+// or no drive at all (removals: the --drive L= options given, to name them). "" when it can.
+std::string util_driveMapProblem(const DosHost& host, const std::string& removals);
+
 // Parses the command line. Gives -1 when the program is to run, else the exit status:
 // 0 after --help or --version (printed on out), 2 after a usage error (reported on err).
 int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* out, FILE* err);
@@ -66,6 +74,9 @@ public:
     bool startUp();
     // After a failed startUp(): the cable was there, but the drive survey found no drive.
     bool foundNoDrive() const;
+    // After a failed startUp(): a drive of the command line cannot be read by the user served,
+    // which is a usage error (status 2), said on standard error.
+    bool inputRefused() const { return _inputRefused; }
     // startUp() and then the drive's run; gives the exit status. With survey, only the
     // platform and the port survey report, then status 0. Without a user interface set
     // beforehand the drive runs headless.
@@ -139,4 +150,5 @@ private:
     // user interface runs; null on the machine's clock or on one set beforehand.
     VirtualClock* _virtualClock = nullptr;
     bool _realPorts = false;  // buildPlatform() opened the machine's ports
+    bool _inputRefused = false;
 };

@@ -20,6 +20,7 @@
 #include "control/socket_name.h"
 #include "fs/drive.h"
 #include "fs/unpack_limit.h"
+#include "misc/log.h"
 #include "platform/dos_host.h"
 #include "platform/quit_signals.h"
 #include "platform/status_row.h"
@@ -32,7 +33,7 @@ constexpr int kExitOk = 0, kExitNoDrive = 1, kExitUsage = 2, kExitChdir = 3, kEx
 
 const char kUsage[] =
     "usage: iecdrive-c64 [--connect SOCKET | [--drive L=DIR]... [--write L]... [--cd NAME]...] [--device N]\n"
-    "                    [--status-row FILE]\n"
+    "                    [--unpack-limit SIZE] [--status-row FILE] [-v]\n"
     "                    COMMAND\n"
     "Acts as a C64 on the serial bus of a simulated drive and prints what the C64 sees.\n"
     "\n"
@@ -55,6 +56,7 @@ const char kUsage[] =
     "  --device N        the drive's device number, 8 to 30 (default 8)\n"
     "  --status-row FILE write every status-row character of the drive to FILE\n"
     "  --unpack-limit SIZE  as iecdrive's, for the drive built here\n"
+    "  -v, --verbose     show the start-up lines and the log of the drive built here\n"
     "  --help, --version show this text, or the version, and exit\n"
     "\n"
     "Exit status: 0 success, 1 no drive, 2 usage, 3 a --cd failed, 4 ?FILE NOT FOUND,\n"
@@ -74,6 +76,8 @@ struct ToolOptions {
     std::string outFile;
     std::string data;  // save, write: the bytes to send
     int device = 8;
+    bool verbose = false;  // -v: the drive's start-up lines and log on standard error
+    std::string removals;  // every --drive L= given, for naming them
 };
 
 bool readAll(const char* path, std::string& data) {
@@ -94,14 +98,18 @@ int usage(const char* problem, const char* word) {
 // -1 when the tool is to run, else its exit status.
 int parseOptions(int argc, char** argv, ToolOptions& o) {
     int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+    for (; i < argc && argv[i][0] == '-'; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "-v") == 0 || std::strcmp(arg, "--verbose") == 0) {
+            o.verbose = true;
+            continue;
+        }
         if (std::strcmp(arg, "--help") == 0) {
             std::fputs(kUsage, stdout);
             return kExitOk;
         }
         if (std::strcmp(arg, "--version") == 0) {
-            std::printf("iecdrive-c64 %s\n", IECDRIVE_VERSION);
+            std::printf("iecdrive-c64 %s\n%s", IECDRIVE_VERSION, kVersionLicence);
             return kExitOk;
         }
         bool known = std::strcmp(arg, "--connect") == 0 || std::strcmp(arg, "--drive") == 0 ||
@@ -119,6 +127,7 @@ int parseOptions(int argc, char** argv, ToolOptions& o) {
                 std::fprintf(stderr, "iecdrive-c64: --drive %s: %s\n", value, error.c_str());
                 return kExitUsage;
             }
+            if (value[2] == '\0') o.removals += (o.removals.empty() ? "--drive " : " --drive ") + std::string(value);
             o.standaloneOptions = true;
         } else if (std::strcmp(arg, "--device") == 0) {
             if (!util_parseDevice(value, o.device)) return usage("bad device number (expected 8 to 30)", value);
@@ -136,7 +145,19 @@ int parseOptions(int argc, char** argv, ToolOptions& o) {
         }
     }
     if (!o.connect.empty() && o.standaloneOptions) return usage("--connect takes no --drive or --cd", "--connect");
-    if (i == argc) return usage("missing command", "");
+    if (o.connect.empty()) {
+        const std::string problem = util_driveMapProblem(o.host, o.removals);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "iecdrive-c64: %s\n", problem.c_str());
+            return kExitUsage;
+        }
+    }
+    if (i == argc) {
+        std::fputs("iecdrive-c64: missing command (list, load, read, status, cmd, save or write)\n"
+                   "Try 'iecdrive-c64 --help'.\n",
+                   stderr);
+        return kExitUsage;
+    }
     o.command = argv[i++];
     if (o.command == "list") {
         if (i < argc && std::strcmp(argv[i], "--raw") == 0) {
@@ -267,6 +288,12 @@ int finish(const ToolOptions& o, const C64Device::Report& r) {
     return kExitOk;
 }
 
+// The drive's notices from `from` on, on standard error, when its log is not shown there.
+void printNotices(const ToolOptions& o, const C64Session& session, size_t& from) {
+    for (; from < session.notices().size(); ++from)
+        if (!o.verbose) std::fprintf(stderr, "iecdrive-c64: %s\n", session.notices()[from].c_str());
+}
+
 int runStandalone(const ToolOptions& o, FILE* statusFile) {
     // A quit signal ends the load in order, so that the drive removes its temporary files.
     QuitSignals quitSignals;
@@ -275,19 +302,34 @@ int runStandalone(const ToolOptions& o, FILE* statusFile) {
     options.host = o.host;
     options.device = o.device;
     options.unpackLimit = o.unpackLimit;
-    // The drive's console lines and its log go to standard error; standard output carries
-    // only the result.
-    Program program(options, stderr);
-    if (!program.startUp()) return program.foundNoDrive() ? kExitNoDrive : kExitBus;
-    FileStatusRow statusRow(statusFile);
-    std::unique_ptr<C64Session> session = program.c64Session(statusRow);
-    for (const std::string& name : o.cds) {
-        if (program.drive->chdir(name.c_str()) < 0) {
-            std::fprintf(stderr, "iecdrive-c64: cannot enter '%s'\n", name.c_str());
-            return kExitChdir;
+    // With -v the drive's console lines and its log go to standard error; standard output
+    // carries only the result. Without, only what the drive tells its user is shown.
+    std::unique_ptr<FILE, int (*)(FILE*)> quiet(o.verbose ? nullptr : std::fopen("/dev/null", "we"), std::fclose);
+    if (quiet) setLogStream(nullLogStream());
+    Program program(options, quiet ? quiet.get() : stderr);
+    int status = kExitOk;
+    if (!program.startUp()) {
+        status = program.inputRefused() ? kExitUsage : program.foundNoDrive() ? kExitNoDrive : kExitBus;
+        if (status == kExitNoDrive) std::fputs("iecdrive-c64: no drive: none of the mapped directories can be read\n", stderr);
+    } else {
+        FileStatusRow statusRow(statusFile);
+        std::unique_ptr<C64Session> session = program.c64Session(statusRow);
+        size_t shown = 0;
+        for (const std::string& name : o.cds) {
+            if (program.drive->chdir(name.c_str()) < 0) {
+                printNotices(o, *session, shown);
+                std::fprintf(stderr, "iecdrive-c64: cannot enter '%s'\n", name.c_str());
+                status = kExitChdir;
+                break;
+            }
+        }
+        if (status == kExitOk) {
+            const C64Device::Report& report = session->perform(programFor(o));
+            printNotices(o, *session, shown);
+            status = finish(o, report);
         }
     }
-    return finish(o, session->perform(programFor(o)));
+    return status;
 }
 
 int runConnected(const ToolOptions& o, FILE* statusFile) {

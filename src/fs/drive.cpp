@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "fs/d64.h"
 #include "fs/fs_fact.h"
+#include "platform/dos_host.h"
 #include "misc/util.h"
 
 Drive::Drive(FileSystemFactory* factory, int device) : _device(device), _factory(factory) {
@@ -166,4 +168,19 @@ bool Drive::ready() {
     if (!f || !f->isDirectory()) return true;
     struct stat st;
     return stat(f->getHostPath(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Drive::readOnlyAdvice() {
+    FileSystem* current = getCurrent();
+    File* file = current->getFile();
+    if (_stack.size() == 1 || !file) return "";  // the drive list
+    const DosHost* host = file->getHost();
+    if (!host) return "; nothing inside an archive is written";  // a temporary copy of a member
+    if (std::string(file->getRealPath()) != file->getHostPath()) return "; gzip'd images are never written";
+    const bool hostDirectory = file->isDirectory();
+    if (host->writableRoot(file->getPath()).empty() && (hostDirectory || dynamic_cast<FileSystemD64*>(current)))
+        return std::string("; start the drive with --write ") + file->getPath()[0] + " to allow it";
+    // A host directory of a writable drive refuses only when it lies outside the drive's root.
+    if (hostDirectory || current->isWritable()) return "";
+    return "; only host directories and plain D64 images (35 tracks, no error bytes) are written";
 }

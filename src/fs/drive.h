@@ -61,6 +61,10 @@ public:
     DriveStatus::Code reread();
     // False when the current directory is a host directory that has gone away.
     bool ready();
+    // When the current directory refuses the C64's writes: how the user gets past that, as
+    // words that follow "... is read-only" ("; start the drive with --write C to allow it"),
+    // or "" when there is nothing to tell.
+    std::string readOnlyAdvice();
     // Counts the changes of the current directory, so that a window can tell when to show
     // another one; lastCursor() is the entry its cursor belongs on after the last change.
     uint32_t generation() const { return _generation; }

@@ -34,7 +34,7 @@ DriveStatus::Code FileSystem::makeDir(const std::string&) { return DriveStatus::
 DriveStatus::Code FileSystem::removeDir(const std::string&) { return DriveStatus::kWriteProtectOn; }
 
 bool util_logCheck(const char* className, File* file, bool ok) {
-    if (ok) logf("%s::check(): ok... %s\n", className, file->getPath());
-    else logf("%s::check(): failed!\n", className);
+    if (ok) logDebugf("%s::check(): ok... %s\n", className, file->getPath());
+    else logDebugf("%s::check(): failed!\n", className);
     return ok;
 }

@@ -10,6 +10,7 @@
 #include "fs/t64.h"
 #include "fs/zipc.h"
 #include "misc/assert.h"
+#include "misc/log.h"
 
 FileSystemFactory::FileSystemFactory(DosHost& host, FILE* console) : _host(host), _console(console) {
     add(FileSystemDOS::check);
@@ -41,5 +42,8 @@ std::unique_ptr<FileSystem> FileSystemFactory::create(Drive* dev, FileSystem* fs
         file->rewind();
         if (std::unique_ptr<FileSystem> found = _checks[i](file)) return found;
     }
+    // Once, for the user; which kinds turned it down is for the --log file.
+    logNotice(std::string(e->getName()) +
+              (file->isOpen() ? " is not a disk image or archive this drive reads" : " cannot be read"));
     return nullptr;
 }

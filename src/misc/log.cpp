@@ -12,6 +12,7 @@ std::ostream* g_logStream = &std::cerr;
 std::function<void(const std::string&)> g_noticeSink;
 std::ostream g_nullStream{nullptr};
 FILE* g_logFile = nullptr;
+bool g_debugShown = false;
 
 void copyToLogFile(const char* text, size_t length) {
     if (g_logFile) std::fwrite(text, 1, length, g_logFile);
@@ -24,6 +25,28 @@ ssize_t writeConsole(void* cookie, const char* data, size_t length) {
     std::fflush(out);
     copyToLogFile(data, written);
     return static_cast<ssize_t>(written);
+}
+
+// Formats into a buffer on the stack when the text fits, and hands it to sink.
+void writeFormatted(void (*sink)(const char*), const char* format, va_list args) {
+    char small[512];
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    if (n < 0 || static_cast<size_t>(n) < sizeof small) {
+        va_end(again);
+        if (n >= 0) sink(small);
+        return;
+    }
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), format, again);
+    va_end(again);
+    sink(big.data());
+}
+
+void writeDebug(const char* text) {
+    if (g_debugShown) logWrite(text);
+    else copyToLogFile(text, std::strlen(text));
 }
 
 }  // namespace
@@ -42,27 +65,23 @@ void logWrite(const char* text) {
 }
 
 void logf(const char* format, ...) {
-    char small[512];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(small, sizeof small, format, args);
+    writeFormatted(logWrite, format, args);
     va_end(args);
-    if (n < 0) {
-        va_end(again);
-        return;
-    }
-    if (static_cast<size_t>(n) < sizeof small) {
-        va_end(again);
-        logWrite(small);
-        return;
-    }
-    std::vector<char> big(static_cast<size_t>(n) + 1);
-    std::vsnprintf(big.data(), big.size(), format, again);
-    va_end(again);
-    logWrite(big.data());
 }
+
+void logDebugf(const char* format, ...) {
+    if (!g_debugShown && !g_logFile) return;
+    va_list args;
+    va_start(args, format);
+    writeFormatted(writeDebug, format, args);
+    va_end(args);
+}
+
+void setLogDebugShown(bool shown) { g_debugShown = shown; }
+
+bool logDebugShown() { return g_debugShown; }
 
 void logNotice(const std::string& text) {
     if (g_noticeSink)

@@ -17,6 +17,13 @@ std::ostream* nullLogStream();
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logWrite(const char* text);
 
+// A line for troubleshooting only, such as which kinds of file turned an entered file down: it
+// goes to the --log file, and to the log stream only while debug lines are shown there.
+void logDebugf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether debug lines reach the log stream as well; off at start.
+void setLogDebugShown(bool shown);
+bool logDebugShown();
+
 // A line for the user: handed to the notice sink, through which the user interface shows it
 // (and logs it); without a sink, written to the log with a line end.
 void logNotice(const std::string& text);

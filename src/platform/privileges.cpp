@@ -103,8 +103,6 @@ bool util_dropPrivileges(const std::string& user, bool warn, FILE* console, Serv
     setenv("HOME", serving.home.c_str(), 1);
     setenv("USER", serving.name.c_str(), 1);
     setenv("LOGNAME", serving.name.c_str(), 1);
-    std::fprintf(console, "serving as user %s (uid %u).\n", serving.name.c_str(), static_cast<unsigned>(uid));
     logf("serving as user %s (uid %u)\n", serving.name.c_str(), static_cast<unsigned>(uid));
-    std::fflush(console);
     return true;
 }

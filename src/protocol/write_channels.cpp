@@ -21,7 +21,7 @@ std::string placeOf(Drive& drive) {
 void WriteChannels::finish(const char* verb, const std::string& name, DriveStatus::Code status, uint8_t count) {
     _drive.status().set(status, count);
     if (status == DriveStatus::kWriteProtectOn) {
-        _ui.notify(std::string(verb) + " refused: " + placeOf(_drive) + " is read-only");
+        _ui.notify(std::string(verb) + " refused: " + placeOf(_drive) + " is read-only" + _drive.readOnlyAdvice());
     } else if (status != DriveStatus::kOk && status != DriveStatus::kFilesScratched) {
         char code[8];
         std::snprintf(code, sizeof code, "%02u", static_cast<unsigned>(status));

@@ -50,7 +50,9 @@ keys Right
 wait_for 'File close: C:\EMU\C64\DATA\README.TXT' || fail "no probing in the log"
 settle
 [[ $(list_rows) == "$before" ]] || fail "the list changed on a plain file"
-[[ $(terminal_rows) == *"check(): failed!"* ]] || fail "no refusal in the log"
+[[ $(terminal_rows) == *"README.TXT is not a disk image or archive this drive reads"* ]] || fail "no refusal in the log"
+[[ $(terminal_rows) != *"check(): "* ]] || fail "the per-kind checks reached the debug terminal"
+grep -q 'FileSystemD81::check(): failed!' "$WORK/drive.log" || fail "the --log file lacks the per-kind checks"
 
 # A long name is cut to 16 characters in the list and entered by its whole name.
 cursor_to 'A DIRECTORY WITH'

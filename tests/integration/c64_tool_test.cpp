@@ -54,11 +54,20 @@ TEST_F(C64Tool, ListPrintsWhatListShows) {
     for (const char* line : {"\n1    \"ONE\"              PRG \n", "\n33   \"PACMAN\"           PRG \n"})
         EXPECT_NE(out.find(line), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2)), "\n65535 BLOCKS FREE.\n") << out;
+    // Quiet unless asked: the C64's own line only.
     std::string err = readFile(dir / "err");
-    // The drive's start-up lines and its log, then the C64's own line.
-    EXPECT_NE(err.find("cable detected at 378h.\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("sending directory...\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("bytes received in "), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("167 bytes received in ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    // With -v the drive's start-up lines and its log come first, saying what serves the C64.
+    EXPECT_EQ(runTool(dir, "-v " + drive() + "list"), 0) << readFile(dir / "err");
+    EXPECT_EQ(readFile(dir / "out"), out);
+    err = readFile(dir / "err");
+    for (const char* line : {"checking devices... C Z ok, found 2 devices.\n",
+                             "device 8 on the simulated bus, cable at 378h: C: ", " (read-only), Z: / (read-only)\n",
+                             "sending directory...\n", "\n167 bytes received in "})
+        EXPECT_NE(err.find(line), std::string::npos) << line << " in\n" << err;
+    for (const char* noise : {"Program::", "MHz", "calibrating", "check(): "})
+        EXPECT_EQ(err.find(noise), std::string::npos) << noise << " in\n" << err;
 }
 
 TEST_F(C64Tool, RawListingLoadAndStatusRow) {
@@ -86,7 +95,7 @@ TEST_F(C64Tool, ExitStatuses) {
         int status;
         const char* err;
     } cases[] = {
-        {drive() + "cmd I", 0, "Protocol::handleLISTEN(): command channel -> 'I'\n"},
+        {"-v " + drive() + "cmd I", 0, "Protocol::handleLISTEN(): command channel -> 'I'\n"},
         {drive() + "load NOPE", 4, "?FILE NOT FOUND  ERROR\n"},
         {drive() + "load SUB", 4, "?FILE NOT FOUND  ERROR\n"},
         {"--drive 'C=" + fixture.path() + "' --cd C: --cd NOPE list", 3, "iecdrive-c64: cannot enter 'NOPE'\n"},
@@ -96,7 +105,12 @@ TEST_F(C64Tool, ExitStatuses) {
         {"--connect /nowhere --cd C: list", 2, "iecdrive-c64: --connect takes no --drive or --cd"},
         {"frobnicate", 2, "iecdrive-c64: unknown command 'frobnicate'\n"},
         {"--connect /nowhere/at/all list", 6, "iecdrive-c64: /nowhere/at/all: "},
-        {"--drive C= --drive Z= list", 1, "checking devices... hmm, no device found!\nWhere am I started from?\n"},
+        {"", 2, "iecdrive-c64: missing command (list, load, read, status, cmd, save or write)\n"},
+        {"--drive C= --drive Z= list", 2, "iecdrive-c64: --drive C= --drive Z=: no drive is left (map one with --drive L=DIR)\n"},
+        {"--write Q list", 2, "iecdrive-c64: --write Q: no drive Q: is mapped (map it with --drive Q=DIR)\n"},
+        // A plain file is refused once, in words, and the tool says what it could not do.
+        {drive() + "--cd TEXT list", 3,
+         "iecdrive-c64: TEXT is not a disk image or archive this drive reads\niecdrive-c64: cannot enter 'TEXT'\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runTool(dir, c.args), c.status) << c.args;
@@ -304,10 +318,13 @@ TEST_F(C64Tool, LogFileHoldsStartUpAndLog) {
     EXPECT_EQ(runTool(dir, "--connect '" + drive.socket + "' list"), 0);
     // Before the drive ends: nothing waits in a buffer.
     std::string log = readFile(dir / "drive.log");
-    for (const char* line : {"cable detected at 378h.\n", "checking devices... C Z ok",
-                             "control socket: ", "Protocol::handleLISTEN(): open -> '$'\n", "sending directory...\n"})
+    for (const char* line : {"checking devices... C Z ok", "device 8 on the simulated bus, cable at 378h: C: ",
+                             "control socket: ", "Protocol::handleLISTEN(): open -> '$'\n", "sending directory...\n",
+                             // The debug lines are kept for the file.
+                             "FileSystemDOS::check(): ok... C:\\\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
-    EXPECT_EQ(readFile(dir / "drive.out").rfind("cable detected at 378h.\n", 0), 0u) << "the console still shows it";
+    EXPECT_EQ(readFile(dir / "drive.out").rfind("checking devices... C Z ok", 0), 0u) << "the console still shows it";
+    EXPECT_EQ(readFile(dir / "drive.err").find("check(): "), std::string::npos) << readFile(dir / "drive.err");
 }
 
 }  // namespace

@@ -109,7 +109,9 @@ TEST_F(FileWorld, NamesThatCouldEscapeStayInsideTheRoot) {
 
     LogCapture log;
     EXPECT_EQ(drive->chdir("LOOP"), -1);
-    EXPECT_NE(log.text().find("FileSystemD81::check(): failed!\n*** File close: C:\\LOOP\n"), std::string::npos);
+    EXPECT_NE(log.text().find("FileSystemD81::check(): failed!\nLOOP cannot be read\n*** File close: C:\\LOOP\n"),
+              std::string::npos)
+        << log.text();
     for (const char* dir : {"C:/../", "C:/X/../../", "C:\\X\\..\\..\\"}) {
         File f(&host, dir, "SECRET", File::kRead);
         EXPECT_FALSE(f.isOpen()) << dir;
@@ -142,7 +144,8 @@ TEST_F(FileWorld, GzipFileIsProbedUnpackedAndCleanedUp) {
     std::string text = log.text();
     EXPECT_EQ(text.rfind("*** File open:  C:\\NOTES.TXT.GZ\ncheck_gzip(): GZIP ok (name: ", 0), 0u) << text;
     EXPECT_NE(text.find("FileSystemDOS::check(): failed!\n"), std::string::npos);
-    EXPECT_NE(text.find("FileSystemD81::check(): failed!\n*** File close: C:\\NOTES.TXT.GZ\n*** GZIP del:   "),
+    EXPECT_NE(text.find("FileSystemD81::check(): failed!\nNOTES.TXT.GZ is not a disk image or archive this drive "
+                        "reads\n*** File close: C:\\NOTES.TXT.GZ\n*** GZIP del:   "),
               std::string::npos)
         << text;
     EXPECT_EQ(tempFiles(), 0);
@@ -158,16 +161,28 @@ TEST_F(FileWorld, GzipFileIsProbedUnpackedAndCleanedUp) {
 
 namespace {
 
-// Without any drive the program ends at start-up, before the user interface takes over.
-TEST(DriveSurvey, ProgramWithoutADriveEndsWithStatusOne) {
+// A command line that leaves no drive is refused before anything starts, naming what removed
+// the drives.
+TEST(DriveSurvey, ACommandLineWithoutADriveIsRefusedWithStatusTwo) {
     TempDir dir;
-    std::string out = dir / "out";
-    // Without HOME there is no C:, and Z: is taken away.
-    EXPECT_EQ(run("env -u HOME '" + binDir() + "/iecdrive' --simulate --drive Z= >'" + out + "'"), 1);
-    std::string text = readFile(out);
-    EXPECT_NE(text.find("\nchecking devices... hmm, no device found!\nWhere am I started from?\n"), std::string::npos)
-        << text;
-    EXPECT_EQ(text.substr(text.size() - 25), "Where am I started from?\n");
+    const std::string out = dir / "out", err = dir / "err";
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        // Without HOME there is no C:, and Z: is taken away.
+        {"env -u HOME '" + binDir() + "/iecdrive' --simulate --drive Z=",
+         "iecdrive: --drive Z=: no drive is left (map one with --drive L=DIR)\n"},
+        {"'" + binDir() + "/iecdrive' --simulate --drive C= --drive Z=",
+         "iecdrive: --drive C= --drive Z=: no drive is left (map one with --drive L=DIR)\n"},
+        {"'" + binDir() + "/iecdrive-c64' --drive C= --drive Z= list",
+         "iecdrive-c64: --drive C= --drive Z=: no drive is left (map one with --drive L=DIR)\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.command + " >'" + out + "' 2>'" + err + "' </dev/null"), 2) << c.command;
+        EXPECT_EQ(readFile(out), "") << c.command;
+        EXPECT_EQ(readFile(err), c.message) << c.command;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "program.h"
 #include "test_support.h"
 
 namespace {
@@ -32,7 +33,8 @@ protected:
 TEST_F(Installed, ProgramsRunFromTheirInstalledPlace) {
     for (const char* program : {"iecdrive", "iecdrive-c64"}) {
         int status = -1;
-        EXPECT_EQ(output(std::string(program) + " --version", status), std::string(program) + " " IECDRIVE_VERSION "\n");
+        EXPECT_EQ(output(std::string(program) + " --version", status),
+                  std::string(program) + " " IECDRIVE_VERSION "\n" + kVersionLicence);
         EXPECT_EQ(status, 0) << program;
         std::string help = output(std::string(program) + " --help", status);
         EXPECT_EQ(status, 0) << program;
@@ -76,7 +78,11 @@ TEST_F(Installed, DocumentsAndTheirLinks) {
         ++links;
     }
     EXPECT_GT(links, 0);
-    EXPECT_NE(readFile(doc + "/copyright").find("Upstream-Name: iecdrive\n"), std::string::npos);
+    const std::string copyright = readFile(doc + "/copyright");
+    EXPECT_NE(copyright.find("Upstream-Name: iecdrive\n"), std::string::npos);
+    // The package may be passed on: the licence is granted, and named as Debian names it.
+    EXPECT_NE(copyright.find("\nLicense: GPL-2+\n This program is free software"), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("/usr/share/common-licenses/GPL-2"), std::string::npos) << copyright;
     EXPECT_EQ(access((doc + "/changelog.gz").c_str(), R_OK), 0);
 }
 

@@ -29,7 +29,7 @@ TEST(Privileges, UnderSudoFilesAreReadAsTheInvokingUser) {
     std::string sudo = "SUDO_UID=" + std::to_string(nobody->pw_uid) + " SUDO_GID=" + std::to_string(nobody->pw_gid) +
                        " TMPDIR=" + quote(dir / "tmp") + " ";
     auto load = [&](const std::string& name) {
-        return run(sudo + quote(binDir() + "/iecdrive-c64") + " --drive " + quote("C=" + dir / "c") +
+        return run(sudo + quote(binDir() + "/iecdrive-c64") + " -v --drive " + quote("C=" + dir / "c") +
                    " --cd C: load " + name + " -o " + quote(dir / "tmp/out") + " >/dev/null 2>" + quote(dir / "err"));
     };
     const std::pair<const char*, int> cases[] = {{"SECRET", 4}, {"OPEN", 0}};  // 4: ?FILE NOT FOUND
@@ -43,6 +43,31 @@ TEST(Privileges, UnderSudoFilesAreReadAsTheInvokingUser) {
             << readFile(dir / "err");
     }
     EXPECT_EQ(readFile(dir / "tmp/out"), "for everyone");
+}
+
+// A directory root may read but the user served may not is refused by name, not left out of
+// the drive list; the user served is named once.
+TEST(Privileges, ADriveTheUserServedCannotReadIsRefusedWithStatus2) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempDir dir;
+    makeDir(dir / "private");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "private").c_str(), 0700), 0);
+    const std::string drive = quote(binDir() + "/iecdrive") + " --simulate --user nobody --drive ";
+    const std::string output = " >" + quote(dir / "out") + " 2>" + quote(dir / "err") + " </dev/null";
+    EXPECT_EQ(run(drive + quote("C=" + dir / "private") + output), 2);
+    EXPECT_EQ(readFile(dir / "out"), "");
+    EXPECT_EQ(readFile(dir / "err"), "serving as user nobody (uid " + std::to_string(getpwnam("nobody")->pw_uid) +
+                                         ")\niecdrive: drive C: " + dir / "private" +
+                                         " cannot be read by user nobody (Permission denied)\n");
+    // One the user can read is served, and the user is named once.
+    ASSERT_EQ(chmod((dir / "private").c_str(), 0755), 0);
+    EXPECT_EQ(run("timeout --preserve-status -s TERM 2 " + drive + quote("C=" + dir / "private") + output), 0);
+    const std::string all = readFile(dir / "out") + readFile(dir / "err");
+    EXPECT_NE(all.find("checking devices... C Z ok"), std::string::npos) << all;
+    const size_t first = all.find("serving as user nobody");
+    ASSERT_NE(first, std::string::npos) << all;
+    EXPECT_EQ(all.find("serving as user nobody", first + 1), std::string::npos) << all;
 }
 
 TEST(Privileges, AnUnknownUserStopsTheDrive) {

@@ -197,10 +197,44 @@ TEST(SaveReadOnly, AReadOnlyPlaceTakesTheDataAndStaysAsItWas) {
             EXPECT_EQ(status(C64Device::commandProgram(cmd)), refused) << cmd;
         if (*where) rig.enter("..");
     }
-    EXPECT_NE(log.text().find("SAVE refused: C: is read-only"), std::string::npos) << log.text();
-    EXPECT_NE(log.text().find("SAVE refused: C:/DISK.D64 is read-only"), std::string::npos);
-    EXPECT_NE(log.text().find("SCRATCH refused: C:/ARCH.ZIP is read-only"), std::string::npos);
+    // Each refusal says what would allow the write, where anything would.
+    for (const char* line : {"SAVE refused: C: is read-only; start the drive with --write C to allow it\n",
+                             "SAVE refused: C:/DISK.D64 is read-only; start the drive with --write C to allow it\n",
+                             "SCRATCH refused: C:/ARCH.ZIP is read-only; only host directories and plain D64 images "
+                             "(35 tracks, no error bytes) are written\n"})
+        EXPECT_NE(log.text().find(line), std::string::npos) << line << log.text();
     EXPECT_EQ(treeSnapshot(rig.dir.path()), before);
+}
+
+// On a writable drive, what is still never written says why.
+TEST_F(Save, WhatAWritableDriveNeverWritesSaysWhy) {
+    writeFile(rig.dir / "game", "game bytes");
+    ASSERT_EQ(run("cc1541 -q -n disk -f prog -w " + quote(rig.dir / "game") + " " + quote(rig.dir / "disk.d64") +
+                  " >/dev/null && gzip -k " + quote(rig.dir / "disk.d64") + " && zip -qj " + quote(rig.dir / "arch.zip") +
+                  " " + quote(rig.dir / "disk.d64")),
+              0);
+    rig.drive().reread();
+    const struct {
+        std::vector<std::string> path;
+        std::string line;
+    } cases[] = {
+        {{"DISK.D64.GZ"}, "SAVE refused: C:/DISK.D64.GZ is read-only; gzip'd images are never written\n"},
+        {{"ARCH.ZIP"}, "SAVE refused: C:/ARCH.ZIP is read-only; only host directories and plain D64 images (35 "
+                       "tracks, no error bytes) are written\n"},
+        {{"ARCH.ZIP", "disk.d64"}, "SAVE refused: C:/ARCH.ZIP/disk.d64 is read-only; nothing inside an archive is "
+                                   "written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const std::string& name : c.path) rig.enter(name);
+        log.clear();
+        EXPECT_EQ(save("NEW", "x"), "26,WRITE PROTECT ON,00,00\r");
+        EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
+        for (size_t up = 0; up < c.path.size(); ++up) rig.enter("..");
+    }
+    // The plain D64 itself takes the file.
+    rig.enter("DISK.D64");
+    EXPECT_EQ(save("NEW", "x"), kOk);
 }
 
 TEST_F(Save, AFullDiskSaysSoAndKeepsTheOldFile) {

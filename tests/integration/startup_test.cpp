@@ -4,6 +4,7 @@
 
 #include "memory_console.h"
 #include "platform/port_access.h"
+#include "program.h"
 #include "test_support.h"
 
 namespace {
@@ -17,7 +18,9 @@ int runDrive(const TempDir& dir, const std::string& args) {
 TEST(StartUp, HelpVersionAndUsageErrors) {
     TempDir dir;
     EXPECT_EQ(runDrive(dir, "--version"), 0);
-    EXPECT_EQ(readFile(dir / "out"), "iecdrive " IECDRIVE_VERSION "\n");
+    EXPECT_EQ(readFile(dir / "out"), std::string("iecdrive " IECDRIVE_VERSION "\n") + kVersionLicence);
+    EXPECT_NE(readFile(dir / "out").find("GNU General Public License, version 2 or (at your choice) any later"),
+              std::string::npos);
     EXPECT_EQ(runDrive(dir, "--help"), 0);
     EXPECT_EQ(readFile(dir / "out").rfind("usage: iecdrive [--simulate [--no-c64]] [--drive L=DIR]... [--write L]... [--device N] [--log FILE] [--cpu N]\n"
                                           "                [--survey | --latency [SECONDS]]\n", 0), 0u);
@@ -39,6 +42,8 @@ TEST(StartUp, UnusableDriveOrLogIsRefusedWithStatus2) {
          "iecdrive: --drive C=~/iecdrive-nowhere: no such directory (" + dir / "iecdrive-nowhere" + ")\n"},
         {"--simulate --log " + quote(dir / "no/such/dir/log"), "iecdrive: --log " + dir / "no/such/dir/log" +
                                                                      ": No such file or directory\n"},
+        {"--simulate --write Q", "iecdrive: --write Q: no drive Q: is mapped (map it with --drive Q=DIR)\n"},
+        {"--simulate --drive C=", "iecdrive: --drive Z= --drive C=: no drive is left (map one with --drive L=DIR)\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runDrive(dir, "--drive Z= " + c.args), 2) << c.args;

@@ -16,8 +16,14 @@
 
 #include "misc/log.h"
 
-LogCapture::LogCapture() : _previous(logStream()) { setLogStream(&_buffer); }
-LogCapture::~LogCapture() { setLogStream(_previous); }
+LogCapture::LogCapture(bool debug) : _previous(logStream()), _previousDebug(logDebugShown()) {
+    setLogStream(&_buffer);
+    setLogDebugShown(debug);
+}
+LogCapture::~LogCapture() {
+    setLogStream(_previous);
+    setLogDebugShown(_previousDebug);
+}
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");

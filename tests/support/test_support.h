@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-// Points the log stream at a string for the lifetime of the object.
+// Points the log stream at a string for the lifetime of the object; with debug, the debug
+// lines go there too, as they go to a --log file.
 class LogCapture {
 public:
-    LogCapture();
+    explicit LogCapture(bool debug = true);
     ~LogCapture();
     std::string text() const { return _buffer.str(); }
     void clear() { _buffer.str(""); }
@@ -15,6 +16,7 @@ public:
 private:
     std::ostringstream _buffer;
     std::ostream* _previous;
+    bool _previousDebug;
 };
 
 // A fresh directory under the temporary directory, removed with everything in it.

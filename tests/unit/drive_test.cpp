@@ -176,6 +176,14 @@ TEST_F(DriveTest, PlainFileIsRefusedByEveryClass) {
               "FileSystemD64::check(): failed!\n"
               "FileSystemD71::check(): failed!\n"
               "FileSystemD81::check(): failed!\n"
+              "README.TXT is not a disk image or archive this drive reads\n"
+              "*** File close: C:\\README.TXT\n");
+    // What the user's log shows: the refusal once, in words.
+    LogCapture plain(false);
+    EXPECT_EQ(drive->chdir("README.TXT"), -1);
+    EXPECT_EQ(plain.text(),
+              "*** File open:  C:\\README.TXT\n"
+              "README.TXT is not a disk image or archive this drive reads\n"
               "*** File close: C:\\README.TXT\n");
 }
 

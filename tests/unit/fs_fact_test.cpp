@@ -37,7 +37,10 @@ TEST(FileSystemFactory, EveryCheckFindsTheFileAtItsStart) {
     LogCapture log;
     EXPECT_EQ(drive.chdir("DATA"), -1);
     EXPECT_EQ(g_firstByteSeen, 'x');
-    EXPECT_NE(log.text().find("FileSystemD81::check(): failed!\n*** File close: C:\\DATA\n"), std::string::npos);
+    EXPECT_NE(log.text().find("FileSystemD81::check(): failed!\nDATA is not a disk image or archive this drive reads\n"
+                              "*** File close: C:\\DATA\n"),
+              std::string::npos)
+        << log.text();
 }
 
 TEST(FileSystemFactory, RootIsANewSurvey) {

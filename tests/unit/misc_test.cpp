@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "misc/log.h"
 #include "misc/util.h"
 #include "misc/vector.h"
 #include "test_support.h"
@@ -113,6 +114,29 @@ public:
 private:
     int _saved;
 };
+
+// Debug lines go to the --log file in their place among the others, and to the log stream
+// only while they are shown there.
+TEST(Log, DebugLinesReachTheLogFileAndTheStreamOnlyWhenShown) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(openLogFile(dir / "log", error)) << error;
+    {
+        LogCapture log(false);
+        logf("line %d\n", 1);
+        logDebugf("FileSystemT64::check(): %s\n", "failed!");
+        logf("line %d\n", 2);
+        EXPECT_EQ(log.text(), "line 1\nline 2\n");
+    }
+    {
+        LogCapture log(true);
+        logDebugf("shown %s\n", std::string(600, 'x').c_str());  // longer than the buffer on the stack
+        EXPECT_EQ(log.text(), "shown " + std::string(600, 'x') + "\n");
+    }
+    closeLogFile();
+    EXPECT_EQ(readFile(dir / "log"), "line 1\nFileSystemT64::check(): failed!\nline 2\nshown " + std::string(600, 'x') + "\n");
+    EXPECT_FALSE(logDebugShown()) << "a capture leaves the setting as it found it";
+}
 
 TEST(UtilSystem, WordsReachTheToolUnchanged) {
     TempDir dir;

@@ -54,7 +54,7 @@ TEST(ProgramOptions, ParsesTheCommandLine) {
         {{"--latency", "0"}, 2, "", "iecdrive: bad number of seconds '0'\n"},
         {{"--latency", "--simulate"}, 2, "", "iecdrive: --latency measures this PC, not with '--simulate'\n"},
         {{"--survey"}, -1, "", ""},
-        {{"--version"}, 0, "iecdrive " IECDRIVE_VERSION "\n", ""},
+        {{"--version"}, 0, "iecdrive " IECDRIVE_VERSION "\nCopyright 2026-2027 the iecdrive developers.\nLicence: GNU General Public License, version 2", ""},
         {{"--simulate", "--version"}, 0, "iecdrive ", ""},
         {{"--real"}, 2, "", "iecdrive: unknown option '--real'\nTry 'iecdrive --help'.\n"},
         {{"--drive"}, 2, "", "iecdrive: missing L=DIR after '--drive'\n"},
@@ -63,7 +63,10 @@ TEST(ProgramOptions, ParsesTheCommandLine) {
         {{"--drive", "C=/nonexistent-iecdrive"}, 2, "", "iecdrive: --drive C=/nonexistent-iecdrive: no such directory\n"},
         {{"--log"}, 2, "", "iecdrive: missing FILE after '--log'\n"},
         {{"--write", "C"}, -1, "", ""},
-        {{"--write", "d:"}, -1, "", ""},
+        {{"--write", "z:"}, -1, "", ""},
+        {{"--write", "Q"}, 2, "", "iecdrive: --write Q: no drive Q: is mapped (map it with --drive Q=DIR)\n"},
+        {{"--write", "q:", "--drive", "Q=/"}, -1, "", ""},
+        {{"--drive", "C=", "--drive", "Z="}, 2, "", "iecdrive: --drive C= --drive Z=: no drive is left (map one with --drive L=DIR)\n"},
         {{"--write"}, 2, "", "iecdrive: missing drive letter after '--write'\n"},
         {{"--write", "CD"}, 2, "", "iecdrive: bad drive letter (expected L) 'CD'\n"},
         {{"--write", "1"}, 2, "", "iecdrive: bad drive letter (expected L) '1'\n"},
@@ -88,9 +91,10 @@ TEST(ProgramOptions, ParsesTheCommandLine) {
 
 TEST(ProgramOptions, OnlyTheDrivesNamedByWriteAreWritable) {
     char* argv[] = {const_cast<char*>("iecdrive"), const_cast<char*>("--write"), const_cast<char*>("c"),
-                    const_cast<char*>("--write"), const_cast<char*>("E:")};
+                    const_cast<char*>("--write"), const_cast<char*>("E:"), const_cast<char*>("--drive"),
+                    const_cast<char*>("E=/")};
     ProgramOptions options;
-    EXPECT_EQ(parseProgramOptions(5, argv, options, stdout, stderr), -1);
+    EXPECT_EQ(parseProgramOptions(7, argv, options, stdout, stderr), -1);
     for (int d = 0; d < DosHost::kDrives; ++d) EXPECT_EQ(options.host.writable(d), d == 2 || d == 4) << d;
 }
 
@@ -131,14 +135,17 @@ TEST(Program, SimulatedStartUpFindsTheCableAndBuildsTheDrive) {
     options.simulate = true;
     options.host = DosHost();
     options.host.map('C', dir.path());
+    options.host.setWritable('C');
     MemoryConsole console;
     Program program(options, console.file());
+    LogCapture log;
     ASSERT_TRUE(program.startUp());
-    EXPECT_EQ(console.text(),
-              "cable detected at 378h.\n"
-              "calibrating delay loop... done.\n"
-              "processor seems to run at 1001MHz.\n"
-              "checking devices... C ok, found 1 device.\n");
+    // The simulated cable is always there and its clock virtual: no calibration to tell of.
+    EXPECT_EQ(console.text(), "checking devices... C ok, found 1 device.\n");
+    // The log says what serves the C64: the device, the bus, the drives and which may be written.
+    EXPECT_NE(log.text().find("device 8 on the simulated bus, cable at 378h: C: " + dir.path() + " (writable)\n"),
+              std::string::npos)
+        << log.text();
     ASSERT_TRUE(program.drive);
     EXPECT_EQ(program.drive->getDevice(), 8);
     EXPECT_EQ(program.cable->_ctrl & (kCableWiring.lineMask() | kControlIrqEnableBit), 0);

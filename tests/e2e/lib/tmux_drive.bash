@@ -51,7 +51,7 @@ add_disk_image() {
 
 temp_files() { find "$WORK/tmp" -mindepth 1 | wc -l; }
 
-# Starts the drive; its exit status lands in $WORK/status.
+# Starts the drive, with the options in $DRIVE_OPTIONS too; its exit status lands in $WORK/status.
 start_drive() {
     rm -f "$WORK/status"
     # The server outlives its sessions: one that ends with its last session could still take
@@ -60,7 +60,7 @@ start_drive() {
     # The shell's process id becomes the drive's: it writes it, then runs the drive in its place.
     tm new-session -d -x "${WIDTH:-80}" -y "${HEIGHT:-25}" -s drive \
         "cd '$WORK' && TMPDIR='$WORK/tmp' sh -c 'echo \$\$ >pid; exec \"\$0\" \"\$@\"' \
-         '$BIN/iecdrive' --simulate --drive C='$WORK/c' --log '$WORK/drive.log' 2>'$WORK/stderr'; echo \$? >'$WORK/status'; sleep 600" \; \
+         '$BIN/iecdrive' --simulate --drive C='$WORK/c' --log '$WORK/drive.log' ${DRIVE_OPTIONS:-} 2>'$WORK/stderr'; echo \$? >'$WORK/status'; sleep 600" \; \
         set-option -g exit-empty off
     wait_for 'Alt-X Exit' 25 || fail "the user interface did not come up"
     wait_for 'control socket:' 20 || fail "no control socket"
