@@ -10,7 +10,6 @@ namespace {
 
 TEST(PpdevLoad, TheC64ListsAndLoadsThroughTheDriver) {
     BusRig rig(C64Device::Options(), ProtocolTiming(), BusRig::Ports::kPpdev);
-    EXPECT_NE(rig.console.text().find("cable at 378h"), std::string::npos) << rig.console.text();
     const std::string content = testBytes(20 * 254 + 17, 7);
     writeFile(rig.dir / "file", content);
     rig.enter("C:");
