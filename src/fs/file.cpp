@@ -219,7 +219,12 @@ size_t File::write(const void* buf, size_t len) {
     // Written through at once, so that a full disk shows in this result (with errno set)
     // instead of in a later flush that no caller sees.
     size_t n = std::fwrite(buf, 1, len, _f);
-    return std::fflush(_f) == 0 ? n : 0;
+    if (std::fflush(_f) != 0) return 0;
+    // A file filled after it was opened (an entry unpacked for the C64) is as long as what
+    // was written, so that a read channel, which sends getSize() bytes, sends it all.
+    long end = std::ftell(_f);
+    if (end > _fsize) _fsize = clampSize(end);
+    return n;
 }
 
 int File::getc() {
