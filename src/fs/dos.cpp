@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fs/p00.h"
@@ -117,12 +118,14 @@ FileSystemDOS::FileSystemDOS(std::unique_ptr<File> file) : FileSystem(std::move(
         if (fstatat(at, e->d_name, &st, 0) == 0) {
             f.type = (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? " DIR " : " PRG ";
             f.blocks = static_cast<uint32_t>((static_cast<uint64_t>(st.st_size) + 253) / 254);
-            // Only regular files are looked into: opening a FIFO or a device could block or act.
+            // Only regular files named as PC64 files are looked into: opening every file would
+            // cost more than the listing itself, and opening a FIFO or a device could block or act.
+            const char* pc64Type = util_p00Type(e->d_name);
             P00Probe probe;
-            if (S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kP00HeaderSize) &&
+            if (pc64Type && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kP00HeaderSize) &&
                 util_p00Probe(at, e->d_name, probe)) {
                 f.c64Name = probe.name;
-                f.type = util_p00Type(e->d_name);
+                f.type = pc64Type;
                 f.blocks = (probe.size + 253) / 254;
             }
         }
@@ -134,18 +137,27 @@ FileSystemDOS::FileSystemDOS(std::unique_ptr<File> file) : FileSystem(std::move(
     DriveStatus::Code unused;
     if (isWritable()) openForWriting(unused);
     nameByHeaders(found);
+    std::unordered_map<std::string, int> uses;
+    for (const Found& f : found) ++uses[f.name];
     for (const Found& f : found) {
         // A name from a PC64 header is PETSCII already; a host name gets its C64 form.
         bool petscii = !f.c64Name.empty() && f.name == f.c64Name;
         DirEntry* entry = petscii ? _list.add(f.name, f.blocks, f.type) : _list.addHost(f.name, f.blocks, f.type);
         _hostNames[entry] = f.hostName;
+        if (uses[f.name] > 1) _sharedNames.insert(entry);
         if (!f.c64Name.empty()) _pc64[entry] = f.hostName;
     }
 }
 
 std::unique_ptr<File> FileSystemDOS::openFile(const char* dirPath, DirEntry* entry) {
     auto pc64 = _pc64.find(entry);
-    if (pc64 == _pc64.end()) return FileSystem::openFile(dirPath, entry);
+    if (pc64 == _pc64.end()) {
+        // The listed name is the host name in upper case, which reaches this file only while
+        // no other file of the directory has the same upper case (HELLO beside hello): those
+        // are opened by their host names.
+        if (!_sharedNames.count(entry)) return FileSystem::openFile(dirPath, entry);
+        return std::make_unique<File>(_host, dirPath, _hostNames.at(entry).c_str(), File::kRead);
+    }
     auto source = std::make_unique<File>(_host, dirPath, pc64->second.c_str(), File::kRead);
     if (!source->isOpen()) return source;
     // The C64 file is what follows the header. A file whose header has gone since it was

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "fs/file_system.h"
 #include "fs/host_dir.h"
@@ -52,4 +53,5 @@ private:
 
     std::unordered_map<const DirEntry*, std::string> _pc64;  // the host names of PC64 files
     std::unordered_map<const DirEntry*, std::string> _hostNames;  // the host name of every entry
+    std::unordered_set<const DirEntry*> _sharedNames;  // listed by a name another entry has too
 };

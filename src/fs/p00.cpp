@@ -41,12 +41,13 @@ const char* util_p00Type(const char* hostName) {
     if (ext == "gz") ext = extensionOf(name.substr(0, name.size() - 3));
     if (ext.size() != 3 || !std::isdigit(static_cast<unsigned char>(ext[1])) ||
         !std::isdigit(static_cast<unsigned char>(ext[2])))
-        return " PRG ";
+        return nullptr;
     switch (ext[0]) {
+    case 'p': return " PRG ";
     case 's': return " SEQ ";
     case 'u': return " USR ";
     case 'r': return " REL ";
-    default: return " PRG ";
+    default: return nullptr;
     }
 }
 
