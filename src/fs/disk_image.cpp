@@ -128,6 +128,6 @@ std::unique_ptr<File> FileSystemDiskImage::openFile(const char* dirPath, DirEntr
         }
         return nullptr;
     }
-    out->rewind();
+    out->finishWriting();
     return out;
 }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "fs/p00.h"
@@ -55,12 +54,12 @@ struct Found {
 // (GAME.P00 before GAME.P01) with the same C64 name. It then keeps its host name, so that
 // both entries stay listed and each loads by the name shown.
 void nameByHeaders(std::vector<Found>& found) {
-    std::set<std::string> taken;
     std::vector<Found*> pc64;
-    for (Found& f : found) {
-        taken.insert(util_hostToPetscii(f.name).substr(0, kC64NameLength));
+    for (Found& f : found)
         if (!f.c64Name.empty()) pc64.push_back(&f);
-    }
+    if (pc64.empty()) return;
+    std::set<std::string> taken;
+    for (const Found& f : found) taken.insert(util_hostToPetscii(f.name).substr(0, kC64NameLength));
     std::sort(pc64.begin(), pc64.end(), [](const Found* a, const Found* b) { return a->hostName < b->hostName; });
     for (Found* f : pc64)
         if (taken.insert(f->c64Name).second) f->name = f->c64Name;
@@ -137,16 +136,22 @@ FileSystemDOS::FileSystemDOS(std::unique_ptr<File> file) : FileSystem(std::move(
     DriveStatus::Code unused;
     if (isWritable()) openForWriting(unused);
     nameByHeaders(found);
-    std::unordered_map<std::string, int> uses;
-    for (const Found& f : found) ++uses[f.name];
-    for (const Found& f : found) {
+    _hostNames.reserve(found.size());
+    for (Found& f : found) {
         // A name from a PC64 header is PETSCII already; a host name gets its C64 form.
         bool petscii = !f.c64Name.empty() && f.name == f.c64Name;
         DirEntry* entry = petscii ? _list.add(f.name, f.blocks, f.type) : _list.addHost(f.name, f.blocks, f.type);
-        _hostNames[entry] = f.hostName;
-        if (uses[f.name] > 1) _sharedNames.insert(entry);
         if (!f.c64Name.empty()) _pc64[entry] = f.hostName;
+        _hostNames[entry] = std::move(f.hostName);
     }
+}
+
+bool FileSystemDOS::sharesName(const DirEntry* entry) const {
+    // Looked for when a file is opened rather than for every entry when the directory is
+    // listed, which is far more often.
+    for (const auto& [other, hostName] : _hostNames)
+        if (other != entry && std::strcmp(other->getName(), entry->getName()) == 0) return true;
+    return false;
 }
 
 std::unique_ptr<File> FileSystemDOS::openFile(const char* dirPath, DirEntry* entry) {
@@ -155,8 +160,10 @@ std::unique_ptr<File> FileSystemDOS::openFile(const char* dirPath, DirEntry* ent
         // The listed name is the host name in upper case, which reaches this file only while
         // no other file of the directory has the same upper case (HELLO beside hello): those
         // are opened by their host names.
-        if (!_sharedNames.count(entry)) return FileSystem::openFile(dirPath, entry);
-        return std::make_unique<File>(_host, dirPath, _hostNames.at(entry).c_str(), File::kRead);
+        auto host = _hostNames.find(entry);
+        if (host == _hostNames.end() || host->second == entry->getName() || !sharesName(entry))
+            return FileSystem::openFile(dirPath, entry);
+        return std::make_unique<File>(_host, dirPath, host->second.c_str(), File::kRead);
     }
     auto source = std::make_unique<File>(_host, dirPath, pc64->second.c_str(), File::kRead);
     if (!source->isOpen()) return source;
@@ -177,6 +184,6 @@ std::unique_ptr<File> FileSystemDOS::openFile(const char* dirPath, DirEntry* ent
             return nullptr;
         }
     }
-    out->rewind();
+    out->finishWriting();
     return out;
 }

@@ -219,12 +219,7 @@ size_t File::write(const void* buf, size_t len) {
     // Written through at once, so that a full disk shows in this result (with errno set)
     // instead of in a later flush that no caller sees.
     size_t n = std::fwrite(buf, 1, len, _f);
-    if (std::fflush(_f) != 0) return 0;
-    // A file filled after it was opened (an entry unpacked for the C64) is as long as what
-    // was written, so that a read channel, which sends getSize() bytes, sends it all.
-    long end = std::ftell(_f);
-    if (end > _fsize) _fsize = clampSize(end);
-    return n;
+    return std::fflush(_f) == 0 ? n : 0;
 }
 
 int File::getc() {
@@ -237,6 +232,13 @@ char* File::gets(char* buf, int maxlen) {
     IEC_ASSERT("fs/file", buf != NULL);
     IEC_ASSERT("fs/file", maxlen > 0);
     return std::fgets(buf, maxlen, _f);
+}
+
+void TempFile::finishWriting() {
+    IEC_ASSERT("fs/file", _f != NULL);
+    struct stat st;
+    if (std::fflush(_f) == 0 && fstat(fileno(_f), &st) == 0) _fsize = clampSize(st.st_size);
+    std::rewind(_f);
 }
 
 TempFile::~TempFile() {
