@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,6 +127,38 @@ TEST_F(FsWriteTest, AppendNeedsAFileThatIsThere) {
     EXPECT_EQ(save(*fs, "NONE", "x", WriteMode::kAppend, 'S'), DriveStatus::kFileNotFound);
     EXPECT_EQ(save(*fs, "DIR", "x", WriteMode::kAppend, 'S'), DriveStatus::kFileTypeMismatch);
     EXPECT_EQ(dirNames(root.path()), (Names{"dir", "log"}));
+}
+
+// A directory whose files cannot be removed (a file system mounted read-only, or, for a user
+// other than root, a directory without write permission) answers S: as every other write:
+// 26, WRITE PROTECT ON, and nothing is gone.
+TEST_F(FsWriteTest, ScratchWhereNothingCanBeRemovedIsWriteProtected) {
+    makeDir(root / "ro");
+    for (const char* name : {"old", "other"}) writeFile(root / "ro/" + name, name);
+    std::string dir = root / "ro";
+    bool mounted = false;
+    if (geteuid() == 0) {
+        if (!privateMountsRefused().empty()) GTEST_SKIP() << "a read-only mount needs " << privateMountsRefused();
+        ASSERT_EQ(mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        mounted = true;
+        ASSERT_EQ(mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    } else {
+        ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    }
+    auto fs = dos("C:/RO");
+    ASSERT_TRUE(fs);
+    int count = -1;
+    EXPECT_EQ(fs->scratch({"OLD"}, count), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(fs->scratch({"*"}, count), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(fs->scratch({"NONE"}, count), DriveStatus::kFilesScratched);  // nothing to remove
+    EXPECT_EQ(save(*fs, "NEW", "x"), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(fs->rename("OLD", "NEW"), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(fs->makeDir("SUB"), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(dirNames(dir), (Names{"old", "other"}));
+    if (mounted) EXPECT_EQ(umount(dir.c_str()), 0);
+    else chmod(dir.c_str(), 0755);
 }
 
 TEST_F(FsWriteTest, ScratchRenameAndDirectoriesAnswerAsA1541) {

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,20 +45,6 @@ public:
 private:
     std::vector<std::string> _all;
 };
-
-// Why this test process cannot have mounts of its own, which no other process sees; "" when
-// it can. Its mounts must not propagate, so its namespace is made private from "/" down,
-// which needs root and a "/" that is a mount point (in a chroot it often is not).
-const std::string& privateMountsRefused() {
-    static const std::string why = []() -> std::string {
-        if (geteuid() != 0) return "not root";
-        if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace of its own: ") + std::strerror(errno);
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return std::string("\"/\" cannot be made private (is it a mount point?): ") + std::strerror(errno);
-        return "";
-    }();
-    return why;
-}
 
 // Puts a small tmpfs on dir in this test process's own mount namespace; false when it cannot.
 bool smallTmpfs(const std::string& dir, bool readOnly) {
@@ -232,7 +215,8 @@ TEST_F(UnpackTest, TemporaryDirectoryFaultsAreNamed) {
         if (std::string(f.name) != "missing") umount(dir.c_str());
     }
     if (skipped)
-        GTEST_SKIP() << "the full and read-only temporary directories need a tmpfs of this test's own, and "
+        GTEST_SKIP() << "the full and read-only temporary directories need a tmpfs of this test's own, which "
+                        "cannot be made here: "
                      << privateMountsRefused();
 }
 
