@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bitset>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 

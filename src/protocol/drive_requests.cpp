@@ -30,8 +30,8 @@ std::unique_ptr<File> Protocol::openForReading(Drive& drive, const FileName& nam
     }
     bool typeMismatch = false;
     DirEntry* entry = drive.find(name.pattern.c_str(), name.type, &typeMismatch);
-    // A LOAD without a type asks for a program, as a 1541's does: a SEQ file of the name is
-    // a type mismatch, unless a program of the name comes after it.
+    // A LOAD without a type asks for a program, as a 1541's does: a SEQ, USR or REL file of
+    // the name is a type mismatch, unless a program of the name comes after it.
     if (load && !name.type && entry && dataFile(entry)) entry = drive.find(name.pattern.c_str(), 'P', &typeMismatch);
     // A REL file is listed, but its records need the drive's record commands, which this
     // drive does not have.
