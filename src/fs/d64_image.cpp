@@ -172,6 +172,48 @@ bool D64Image::fileData(const std::string& name, std::vector<uint8_t>& data, uin
 
 bool D64Image::exists(const std::string& name) const { return findEntry(name) >= 0; }
 
+bool D64Image::freeInUse(int& track, int& number, std::string& user) const {
+    auto freeAt = [&](int t, int n, const std::string& who) {
+        if (!isFree(t, n)) return false;
+        track = t;
+        number = n;
+        user = who;
+        return true;
+    };
+    // Every sector of the chain from (t, n), each once, up to where it leaves the disk.
+    auto chainFree = [&](int t, int n, const std::string& who) {
+        std::bitset<DiskLayout::kMaxSectors> seen;
+        for (int index; (index = kLayout1541.sectorIndex(t, n)) >= 0 && !seen.test(static_cast<size_t>(index));) {
+            seen.set(static_cast<size_t>(index));
+            if (freeAt(t, n, who)) return true;
+            const uint8_t* s = _bytes.data() + static_cast<size_t>(index) * DiskLayout::kSectorSize;
+            if (s[0] == 0) break;
+            t = s[0];
+            n = s[1];
+        }
+        return false;
+    };
+    if (freeAt(kDirTrack, 0, "the directory")) return true;
+    int lastTrack, lastSector;
+    std::vector<size_t> slots = entrySlots(lastTrack, lastSector);
+    // The directory's sectors, which lie on its own track.
+    for (size_t i = 0; i < slots.size(); i += kDirEntriesPerSector) {
+        int n = static_cast<int>(slots[i] / DiskLayout::kSectorSize) - kLayout1541.sectorIndex(kDirTrack, 0);
+        if (freeAt(kDirTrack, n, "the directory")) return true;
+    }
+    for (size_t slot : slots) {
+        const uint8_t* e = _bytes.data() + slot;
+        uint8_t type = e[kDirEntryType];
+        // A DEL entry's link often points into another file; an unclosed file's chain is
+        // whatever its writer left.
+        if (!(type & 0x80) || (type & kKindMask) == kKindDel) continue;
+        std::string name = util_diskEntryName(e);
+        if (chainFree(e[kDirEntryTrack], e[kDirEntrySector], name)) return true;
+        if ((type & kKindMask) == kKindRel && chainFree(e[kEntrySideTrack], e[kEntrySideTrack + 1], name)) return true;
+    }
+    return false;
+}
+
 void D64Image::releaseChain(int track, int number) {
     // Only blocks outside the directory track, each once: a damaged chain frees no more
     // than the file could have held.

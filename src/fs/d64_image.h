@@ -24,6 +24,12 @@ public:
     explicit D64Image(std::vector<uint8_t> bytes);
 
     const std::vector<uint8_t>& bytes() const { return _bytes; }
+    // Finds a sector that the header, the directory or a closed file (a REL file's side
+    // sectors too) uses while the BAM marks it free, where a 1541 would put the next block it
+    // writes: true with its place and its user ("the directory" or the file's name). Blocks
+    // the BAM holds for nothing (a loader's own sectors) are no fault. A chain that leaves the
+    // disk or loops is followed up to there.
+    bool freeInUse(int& track, int& number, std::string& user) const;
     uint32_t blocksFree() const;
     // A present directory entry of that name (up to the first 0xA0, as listed).
     bool exists(const std::string& name) const;

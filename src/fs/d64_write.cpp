@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 
 #include "fs/d64.h"
 #include "fs/d64_image.h"
@@ -25,7 +27,7 @@ struct ImagePlace {
 
 // The image as it is on disk now, read through its directory's descriptor without following
 // a link; kOk, or the status that says why it cannot be changed.
-DriveStatus::Code loadImage(const ImagePlace& place, std::unique_ptr<HostDir>& dir, std::vector<uint8_t>& bytes) {
+DriveStatus::Code readImage(const ImagePlace& place, std::unique_ptr<HostDir>& dir, std::vector<uint8_t>& bytes) {
     dir = HostDir::open(place.root, place.dir);
     if (!dir) return errno == ENOENT ? DriveStatus::kDriveNotReady : DriveStatus::kWriteProtectOn;
     int fd = openat(dir->fd(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -43,6 +45,24 @@ DriveStatus::Code loadImage(const ImagePlace& place, std::unique_ptr<HostDir>& d
     close(fd);
     // An image that changed its size since it was entered is no 35-track disk any more.
     return sound ? DriveStatus::kOk : DriveStatus::kDriveNotReady;
+}
+
+// The image as it is on disk now, when it may be changed: its BAM must hold every block that
+// its directory and files use, or the next block written would land on one of them (a 1541
+// trusts its BAM and would). Such an image stays as it is, and the user is told how to mend it.
+DriveStatus::Code loadImage(const ImagePlace& place, std::unique_ptr<HostDir>& dir, std::unique_ptr<D64Image>& image) {
+    std::vector<uint8_t> bytes;
+    DriveStatus::Code status = readImage(place, dir, bytes);
+    if (status != DriveStatus::kOk) return status;
+    image = std::make_unique<D64Image>(std::move(bytes));
+    int track, sector;
+    std::string user;
+    if (!image->freeInUse(track, sector, user)) return DriveStatus::kOk;
+    logNotice(place.describe() + ": its BAM marks track " + std::to_string(track) + " sector " + std::to_string(sector) +
+              " free, but " + (user == "the directory" ? user : "file " + user) +
+              " uses it; nothing is written to this image until a disk tool's validate has mended its BAM");
+    image.reset();
+    return DriveStatus::kDirError;
 }
 
 // The changed image written whole beside the old one and renamed over it.
@@ -81,13 +101,12 @@ public:
     DriveStatus::Code close() override {
         if (_tooBig) return DriveStatus::kDiskFull;
         std::unique_ptr<HostDir> dir;
-        std::vector<uint8_t> bytes;
-        DriveStatus::Code status = loadImage(_place, dir, bytes);
+        std::unique_ptr<D64Image> image;
+        DriveStatus::Code status = loadImage(_place, dir, image);
         if (status != DriveStatus::kOk) return status;
-        D64Image image(std::move(bytes));
-        status = image.saveFile(_name, _typeByte, _data, _mode != WriteMode::kCreate);
+        status = image->saveFile(_name, _typeByte, _data, _mode != WriteMode::kCreate);
         if (status != DriveStatus::kOk) return status;
-        return storeImage(_place, std::move(dir), image);
+        return storeImage(_place, std::move(dir), *image);
     }
 
     std::string describe() const override { return _place.describe() + " (" + _name + ")"; }
@@ -137,18 +156,17 @@ std::unique_ptr<FileWriter> FileSystemD64::createFile(const std::string& name, c
     }
     // What the C64 must hear at once: a name that is taken or missing.
     std::unique_ptr<HostDir> dir;
-    std::vector<uint8_t> bytes;
-    status = loadImage(place, dir, bytes);
+    std::unique_ptr<D64Image> image;
+    status = loadImage(place, dir, image);
     if (status != DriveStatus::kOk) return nullptr;
-    D64Image image(std::move(bytes));
     std::vector<uint8_t> start;
     uint8_t typeByte = typeByteOf(type);
     if (mode == WriteMode::kAppend) {
-        if (!image.fileData(name, start, typeByte)) {
+        if (!image->fileData(name, start, typeByte)) {
             status = DriveStatus::kFileNotFound;
             return nullptr;
         }
-    } else if (mode == WriteMode::kCreate && image.exists(name)) {
+    } else if (mode == WriteMode::kCreate && image->exists(name)) {
         status = DriveStatus::kFileExists;
         return nullptr;
     }
@@ -161,17 +179,16 @@ DriveStatus::Code FileSystemD64::scratch(const std::vector<std::string>& pattern
     ImagePlace place;
     if (!placeOf(_file.get(), isWritable(), place)) return DriveStatus::kWriteProtectOn;
     std::unique_ptr<HostDir> dir;
-    std::vector<uint8_t> bytes;
-    DriveStatus::Code status = loadImage(place, dir, bytes);
+    std::unique_ptr<D64Image> image;
+    DriveStatus::Code status = loadImage(place, dir, image);
     if (status != DriveStatus::kOk) return status;
-    D64Image image(std::move(bytes));
-    count = image.scratch([&](const std::string& n) {
+    count = image->scratch([&](const std::string& n) {
         for (const std::string& p : patterns)
             if (util_match(p.c_str(), n.c_str())) return true;
         return false;
     });
     if (count > 0) {
-        status = storeImage(place, std::move(dir), image);
+        status = storeImage(place, std::move(dir), *image);
         if (status != DriveStatus::kOk) {
             count = 0;
             return status;
@@ -186,13 +203,12 @@ DriveStatus::Code FileSystemD64::rename(const std::string& from, const std::stri
     if (!placeOf(_file.get(), isWritable(), place)) return DriveStatus::kWriteProtectOn;
     if (holdsPattern(to)) return DriveStatus::kBadName;
     std::unique_ptr<HostDir> dir;
-    std::vector<uint8_t> bytes;
-    DriveStatus::Code status = loadImage(place, dir, bytes);
+    std::unique_ptr<D64Image> image;
+    DriveStatus::Code status = loadImage(place, dir, image);
     if (status != DriveStatus::kOk) return status;
-    D64Image image(std::move(bytes));
-    status = image.rename(from, to);
+    status = image->rename(from, to);
     if (status != DriveStatus::kOk) return status;
-    status = storeImage(place, std::move(dir), image);
+    status = storeImage(place, std::move(dir), *image);
     if (status == DriveStatus::kOk) logf("FileSystemD64::rename(): %s in %s\n", to.c_str(), place.describe().c_str());
     return status;
 }

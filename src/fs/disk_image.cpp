@@ -1,7 +1,9 @@
 #include "fs/disk_image.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -98,12 +100,20 @@ bool FileSystemDiskImage::findEntry(const DiskSectorReader& read, const char* na
 }
 
 std::unique_ptr<File> FileSystemDiskImage::openFile(const char* dirPath, DirEntry* entry) {
-    constexpr uint8_t kPrg = 2;
+    // A SEQ, PRG or USR file is a chain of sectors read front to back; a REL file's records
+    // need a position the stream cannot give, and a DEL file is nothing to read.
+    static const struct {
+        char letter;
+        uint8_t kind;
+    } kReadable[] = {{'S', 1}, {'P', 2}, {'U', 3}};
+    const auto* readable = std::find_if(std::begin(kReadable), std::end(kReadable),
+                                        [entry](const auto& r) { return r.letter == entry->getTypeLetter(); });
     _readError = false;
+    if (readable == std::end(kReadable)) return nullptr;
     _file->rewind();
     DiskSectorReader read = reader();
     uint8_t slot[kDirEntrySize];
-    if (!findEntry(read, entry->getName(), kPrg, slot)) return nullptr;
+    if (!findEntry(read, entry->getName(), readable->kind, slot)) return nullptr;
     std::unique_ptr<TempFile> out = util_newTempFile(util_entryPath(dirPath, entry));
     if (!out) return nullptr;
     int track = slot[kDirEntryTrack];
@@ -118,6 +128,6 @@ std::unique_ptr<File> FileSystemDiskImage::openFile(const char* dirPath, DirEntr
         }
         return nullptr;
     }
-    out->rewind();
+    out->finishWriting();
     return out;
 }

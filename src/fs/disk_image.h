@@ -9,7 +9,8 @@
 // where its sectors lie, and an image may carry one error byte per sector after them, the
 // outcome of reading that sector from the original disk. A sector whose byte records a read
 // error cannot be read here either, so a file crossing it is refused rather than served with
-// a hole. Only closed PRG files can be opened; each opening reads the directory again.
+// a hole. Closed SEQ, PRG and USR files can be opened, each as the first closed entry of its
+// name and type; each opening reads the directory again.
 class FileSystemDiskImage : public FileSystem {
 public:
     std::unique_ptr<File> openFile(const char* dirPath, DirEntry* entry) override;

@@ -54,12 +54,12 @@ struct Found {
 // (GAME.P00 before GAME.P01) with the same C64 name. It then keeps its host name, so that
 // both entries stay listed and each loads by the name shown.
 void nameByHeaders(std::vector<Found>& found) {
-    std::set<std::string> taken;
     std::vector<Found*> pc64;
-    for (Found& f : found) {
-        taken.insert(util_hostToPetscii(f.name).substr(0, kC64NameLength));
+    for (Found& f : found)
         if (!f.c64Name.empty()) pc64.push_back(&f);
-    }
+    if (pc64.empty()) return;
+    std::set<std::string> taken;
+    for (const Found& f : found) taken.insert(util_hostToPetscii(f.name).substr(0, kC64NameLength));
     std::sort(pc64.begin(), pc64.end(), [](const Found* a, const Found* b) { return a->hostName < b->hostName; });
     for (Found* f : pc64)
         if (taken.insert(f->c64Name).second) f->name = f->c64Name;
@@ -117,12 +117,14 @@ FileSystemDOS::FileSystemDOS(std::unique_ptr<File> file) : FileSystem(std::move(
         if (fstatat(at, e->d_name, &st, 0) == 0) {
             f.type = (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? " DIR " : " PRG ";
             f.blocks = static_cast<uint32_t>((static_cast<uint64_t>(st.st_size) + 253) / 254);
-            // Only regular files are looked into: opening a FIFO or a device could block or act.
+            // Only regular files named as PC64 files are looked into: opening every file would
+            // cost more than the listing itself, and opening a FIFO or a device could block or act.
+            const char* pc64Type = util_p00Type(e->d_name);
             P00Probe probe;
-            if (S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kP00HeaderSize) &&
+            if (pc64Type && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kP00HeaderSize) &&
                 util_p00Probe(at, e->d_name, probe)) {
                 f.c64Name = probe.name;
-                f.type = util_p00Type(e->d_name);
+                f.type = pc64Type;
                 f.blocks = (probe.size + 253) / 254;
             }
         }
@@ -134,18 +136,35 @@ FileSystemDOS::FileSystemDOS(std::unique_ptr<File> file) : FileSystem(std::move(
     DriveStatus::Code unused;
     if (isWritable()) openForWriting(unused);
     nameByHeaders(found);
-    for (const Found& f : found) {
+    _hostNames.reserve(found.size());
+    for (Found& f : found) {
         // A name from a PC64 header is PETSCII already; a host name gets its C64 form.
         bool petscii = !f.c64Name.empty() && f.name == f.c64Name;
         DirEntry* entry = petscii ? _list.add(f.name, f.blocks, f.type) : _list.addHost(f.name, f.blocks, f.type);
-        _hostNames[entry] = f.hostName;
         if (!f.c64Name.empty()) _pc64[entry] = f.hostName;
+        _hostNames[entry] = std::move(f.hostName);
     }
+}
+
+bool FileSystemDOS::sharesName(const DirEntry* entry) const {
+    // Looked for when a file is opened rather than for every entry when the directory is
+    // listed, which is far more often.
+    for (const auto& [other, hostName] : _hostNames)
+        if (other != entry && std::strcmp(other->getName(), entry->getName()) == 0) return true;
+    return false;
 }
 
 std::unique_ptr<File> FileSystemDOS::openFile(const char* dirPath, DirEntry* entry) {
     auto pc64 = _pc64.find(entry);
-    if (pc64 == _pc64.end()) return FileSystem::openFile(dirPath, entry);
+    if (pc64 == _pc64.end()) {
+        // The listed name is the host name in upper case, which reaches this file only while
+        // no other file of the directory has the same upper case (HELLO beside hello): those
+        // are opened by their host names.
+        auto host = _hostNames.find(entry);
+        if (host == _hostNames.end() || host->second == entry->getName() || !sharesName(entry))
+            return FileSystem::openFile(dirPath, entry);
+        return std::make_unique<File>(_host, dirPath, host->second.c_str(), File::kRead);
+    }
     auto source = std::make_unique<File>(_host, dirPath, pc64->second.c_str(), File::kRead);
     if (!source->isOpen()) return source;
     // The C64 file is what follows the header. A file whose header has gone since it was
@@ -165,6 +184,6 @@ std::unique_ptr<File> FileSystemDOS::openFile(const char* dirPath, DirEntry* ent
             return nullptr;
         }
     }
-    out->rewind();
+    out->finishWriting();
     return out;
 }

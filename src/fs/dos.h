@@ -50,6 +50,9 @@ private:
     // PC64 file; null when there is none.
     const DirEntry* findListed(const std::string& c64Name, std::string& hostName, bool& pc64) const;
 
+    // Whether another entry is listed by entry's name (HELLO beside hello, both listed HELLO).
+    bool sharesName(const DirEntry* entry) const;
+
     std::unordered_map<const DirEntry*, std::string> _pc64;  // the host names of PC64 files
     std::unordered_map<const DirEntry*, std::string> _hostNames;  // the host name of every entry
 };

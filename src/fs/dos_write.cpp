@@ -3,6 +3,7 @@
 // C64 form of a host name, a PC64 file by its header's name, a name told apart by "#N").
 
 #include <cerrno>
+#include <cstring>
 
 #include "fs/dos.h"
 #include "fs/host_writer.h"
@@ -107,17 +108,28 @@ DriveStatus::Code FileSystemDOS::scratch(const std::vector<std::string>& pattern
     std::unique_ptr<HostDir> dir = openForWriting(status);
     if (!dir) return status;
     std::unique_ptr<FileSystemDOS> now = listedNow();
+    // A file that cannot be removed (a read-only file system, a directory this user may not
+    // change) is the C64's to hear about, as with every other write that fails so.
+    DriveStatus::Code failure = DriveStatus::kOk;
     for (const DirEntry* e = now->_list.first(); e; e = now->_list.next(e)) {
         bool matched = false;
         for (const std::string& p : patterns) matched = matched || util_match(p.c_str(), e->getC64Name());
         const std::string& host = now->_hostNames.at(e);
         // Regular files only: never a directory, and never a link, whatever it leads to.
-        if (!matched || dir->kind(host) != HostDir::Kind::kFile || dir->removeFile(host) != 0) continue;
+        if (!matched || dir->kind(host) != HostDir::Kind::kFile) continue;
+        int error = dir->removeFile(host);
+        if (error == ENOENT) continue;  // gone meanwhile: nothing left to scratch
+        if (error != 0) {
+            logf("FileSystemDOS::scratch(): cannot remove %s%s: %s\n", dir->path().c_str(), host.c_str(),
+                 std::strerror(error));
+            if (failure == DriveStatus::kOk) failure = util_writeStatus(error);
+            continue;
+        }
         ++count;
         logf("FileSystemDOS::scratch(): removed %s%s\n", dir->path().c_str(), host.c_str());
     }
     dir->sync();
-    return DriveStatus::kFilesScratched;
+    return failure != DriveStatus::kOk ? failure : DriveStatus::kFilesScratched;
 }
 
 DriveStatus::Code FileSystemDOS::rename(const std::string& from, const std::string& to) {

@@ -26,6 +26,7 @@ const char* DriveStatus::text(Code code) {
     case kFileExists: return "FILE EXISTS";
     case kFileTypeMismatch: return "FILE TYPE MISMATCH";
     case kNoChannel: return "NO CHANNEL";
+    case kDirError: return "DIR ERROR";
     case kDiskFull: return "DISK FULL";
     case kDosVersion: return "IECDRIVE V" IECDRIVE_VERSION;
     case kDriveNotReady: return "DRIVE NOT READY";

@@ -28,6 +28,7 @@ public:
         kFileExists = 63,
         kFileTypeMismatch = 64,
         kNoChannel = 70,
+        kDirError = 71,        // the BAM disagrees with the directory or a file: not written
         kDiskFull = 72,
         kDosVersion = 73,      // after power-on and reset: the drive names itself
         kDriveNotReady = 74,

@@ -234,6 +234,13 @@ char* File::gets(char* buf, int maxlen) {
     return std::fgets(buf, maxlen, _f);
 }
 
+void TempFile::finishWriting() {
+    IEC_ASSERT("fs/file", _f != NULL);
+    struct stat st;
+    if (std::fflush(_f) == 0 && fstat(fileno(_f), &st) == 0) _fsize = clampSize(st.st_size);
+    std::rewind(_f);
+}
+
 TempFile::~TempFile() {
     logf("*** File del:   %s\n", _path.c_str());
     // A file that was opened once is ours even when unpacking its gzip data later failed

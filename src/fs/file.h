@@ -71,4 +71,7 @@ class TempFile : public File {
 public:
     TempFile(const char* path, int mode) : File(nullptr, path, nullptr, mode) {}
     ~TempFile() override;
+    // Done filling the file: back at its start for reading, and getSize() is what was
+    // written, so that whoever sends it (a read channel sends getSize() bytes) sends it all.
+    void finishWriting();
 };

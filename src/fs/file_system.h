@@ -47,7 +47,8 @@ public:
     virtual std::unique_ptr<FileWriter> createFile(const std::string& name, char type, WriteMode mode,
                                                    DriveStatus::Code& status);
     // Removes the files (never directories, links or locked files) that any pattern
-    // matches; count tells how many.
+    // matches; count tells how many. A file that cannot be removed gives the status of
+    // its failure (26 on a read-only file system) after the others are removed.
     virtual DriveStatus::Code scratch(const std::vector<std::string>& patterns, int& count);
     virtual DriveStatus::Code rename(const std::string& from, const std::string& to);
     virtual DriveStatus::Code makeDir(const std::string& name);

@@ -73,8 +73,10 @@ int HostFileWriter::openTemp(int source) {
         fail(error);
         return error;
     }
-    // The replacement keeps the old file's permissions.
-    fchmod(_fd, st.st_mode & 07777);
+    // The replacement keeps the old file's read, write and execute bits, never set-user-ID,
+    // set-group-ID or sticky: the new file is the serving user's, and the C64's bytes must not
+    // become a program that runs as that user (root) for anyone.
+    fchmod(_fd, st.st_mode & 0777);
     if (_mode != Mode::kAppend) return 0;
     unsigned char chunk[kBufferSize];
     for (;;) {

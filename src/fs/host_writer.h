@@ -16,7 +16,7 @@ class HostFileWriter {
 public:
     enum class Mode {
         kCreate,   // the name must still be free when the file is put in place
-        kReplace,  // an existing regular file is replaced; its permissions are kept
+        kReplace,  // an existing regular file is replaced; its rwx permissions are kept
         kAppend,   // starts as a copy of the existing regular file, which must be there
     };
 

@@ -217,6 +217,6 @@ std::unique_ptr<File> FileSystemLNX::openFile(const char* dirPath, DirEntry* ent
         }
         left -= static_cast<long>(want);
     }
-    out->rewind();
+    out->finishWriting();
     return out;
 }

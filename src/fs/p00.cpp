@@ -16,13 +16,15 @@ constexpr char kSignature[] = "C64File";  // with its terminating zero: 8 bytes
 constexpr size_t kNameAt = 8;
 constexpr size_t kNameLength = 16;
 
-// The lower-case extension of name, after its last dot; "" when it has none.
-std::string extensionOf(const std::string& name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return "";
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+// The letter of the PC64 extension (a dot, a letter, two digits) that name's first length
+// characters end in, in lower case; 0 when they end in none. Asked of every file listed, so
+// it makes no copies.
+char pc64Letter(const char* name, size_t length) {
+    if (length < 4 || name[length - 4] != '.') return 0;
+    if (!std::isdigit(static_cast<unsigned char>(name[length - 2])) ||
+        !std::isdigit(static_cast<unsigned char>(name[length - 1])))
+        return 0;
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(name[length - 3])));
 }
 
 }  // namespace
@@ -36,17 +38,15 @@ std::string util_p00Name(const uint8_t* header, size_t size) {
 }
 
 const char* util_p00Type(const char* hostName) {
-    std::string name = hostName;
-    std::string ext = extensionOf(name);
-    if (ext == "gz") ext = extensionOf(name.substr(0, name.size() - 3));
-    if (ext.size() != 3 || !std::isdigit(static_cast<unsigned char>(ext[1])) ||
-        !std::isdigit(static_cast<unsigned char>(ext[2])))
-        return " PRG ";
-    switch (ext[0]) {
+    size_t length = std::strlen(hostName);
+    auto lower = [&](size_t at) { return std::tolower(static_cast<unsigned char>(hostName[at])); };
+    if (length >= 3 && hostName[length - 3] == '.' && lower(length - 2) == 'g' && lower(length - 1) == 'z') length -= 3;
+    switch (pc64Letter(hostName, length)) {
+    case 'p': return " PRG ";
     case 's': return " SEQ ";
     case 'u': return " USR ";
     case 'r': return " REL ";
-    default: return " PRG ";
+    default: return nullptr;
     }
 }
 

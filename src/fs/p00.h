@@ -16,7 +16,8 @@ constexpr size_t kP00HeaderSize = 26;
 std::string util_p00Name(const uint8_t* header, size_t size);
 
 // The type text by hostName's extension (a trailing ".gz" passed over): " PRG ", " SEQ ",
-// " USR " or " REL " for the letters P, S, U, R followed by two digits; " PRG " otherwise.
+// " USR " or " REL " for the letters P, S, U, R followed by two digits; null for every other
+// name, which is no PC64 file's.
 const char* util_p00Type(const char* hostName);
 
 // What the header of a PC64 file says, and the size of the C64 file behind it.

@@ -125,6 +125,6 @@ std::unique_ptr<File> FileSystemT64::openFile(const char* dirPath, DirEntry* ent
     if (!ok) {
         return nullptr;
     }
-    out->rewind();
+    out->finishWriting();
     return out;
 }

@@ -283,6 +283,7 @@ std::unique_ptr<File> FileSystemZIPC::openFile(const char* dirPath, DirEntry* en
         util_tempWriteFailed(what);
         return nullptr;
     }
+    imageFile->finishWriting();
     FileSystemD64 disk(std::move(imageFile));
     return disk.openFile(dirPath, entry);
 }

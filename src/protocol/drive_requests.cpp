@@ -7,7 +7,17 @@
 #include "protocol/file_name.h"
 #include "protocol/protocol.h"
 
-std::unique_ptr<File> Protocol::openForReading(Drive& drive, const FileName& name) {
+namespace {
+
+// A file of the drive's own data types, which a LOAD takes only when its name says the type.
+bool dataFile(const DirEntry* entry) {
+    char letter = entry->getTypeLetter();
+    return letter == 'S' || letter == 'U' || letter == 'R';
+}
+
+}  // namespace
+
+std::unique_ptr<File> Protocol::openForReading(Drive& drive, const FileName& name, bool load) {
     DriveStatus& status = drive.status();
     if (name.error != DriveStatus::kOk) {
         status.set(name.error);
@@ -20,6 +30,15 @@ std::unique_ptr<File> Protocol::openForReading(Drive& drive, const FileName& nam
     }
     bool typeMismatch = false;
     DirEntry* entry = drive.find(name.pattern.c_str(), name.type, &typeMismatch);
+    // A LOAD without a type asks for a program, as a 1541's does: a SEQ, USR or REL file of
+    // the name is a type mismatch, unless a program of the name comes after it.
+    if (load && !name.type && entry && dataFile(entry)) entry = drive.find(name.pattern.c_str(), 'P', &typeMismatch);
+    // A REL file is listed, but its records need the drive's record commands, which this
+    // drive does not have.
+    if (entry && entry->getTypeLetter() == 'R') {
+        status.set(DriveStatus::kFileTypeMismatch);
+        return nullptr;
+    }
     std::unique_ptr<File> file = entry ? drive.openEntry(entry) : nullptr;
     if (!file || !file->isOpen()) {
         if (!drive.ready()) status.set(DriveStatus::kDriveNotReady);
@@ -54,7 +73,7 @@ void Protocol::openReadChannel(Drive& drive, int sa, const std::string& text) {
         drive.status().set(DriveStatus::kOk);
         return;
     }
-    channel.file = openForReading(drive, name);
+    channel.file = openForReading(drive, name, false);
 }
 
 void Protocol::closeReadChannels() {

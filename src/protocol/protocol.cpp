@@ -496,7 +496,7 @@ ByteOutcome Protocol::handleTALK(Drive& drive, int sa, const char* name) {
             return sendDirectory(drive.getDirList(), request.pattern, request.type);
         }
         drive.status().set(DriveStatus::kDriveNotReady);
-    } else if (std::unique_ptr<File> file = openForReading(drive, request)) {
+    } else if (std::unique_ptr<File> file = openForReading(drive, request, true)) {
         _file = std::move(file);
         _app->transferBegins(name, _file->getSize() > 0 ? static_cast<uint64_t>(_file->getSize()) : 0);
         ByteOutcome end = sendFile(_file.get());

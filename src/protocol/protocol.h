@@ -168,8 +168,9 @@ private:
         bool open() const { return file || listing; }
     };
     // The file a name asks for, opened for reading, with the status that explains the
-    // outcome set; null when there is none to read.
-    std::unique_ptr<File> openForReading(Drive& drive, const FileName& name);
+    // outcome set; null when there is none to read. A LOAD (load) without a type takes
+    // programs only; a read channel takes a file of any type the name allows.
+    std::unique_ptr<File> openForReading(Drive& drive, const FileName& name, bool load);
     void openReadChannel(Drive& drive, int sa, const std::string& name);
     void closeReadChannel(int sa);
     void closeReadChannels();

@@ -219,6 +219,50 @@ TEST_F(C64InCharge, ReadChannelsSeveralAtOnceEachWithItsPosition) {
     EXPECT_EQ(status(), "26,WRITE PROTECT ON,00,00\r");
 }
 
+// A disk image's files of every type, as a 1541 opens them: a read channel takes a file of
+// the type its name gives or, with none, of any type; a LOAD takes a program unless the name
+// gives another type; a REL file is listed but its records cannot be read as a stream.
+TEST_F(C64InCharge, DiskImageFilesOpenByTheirTypes) {
+    writeFile(rig.dir / "readme", std::string("SOME TEXT\r"));
+    writeFile(rig.dir / "tool", std::string("USER BYTES"));
+    writeFile(rig.dir / "game", std::string("\x01\x08" "GAME"));
+    writeFile(rig.dir / "recs", std::string(254, 'R'));
+    ASSERT_EQ(runTool({"cc1541", "-q", "-T", "SEQ", "-f", "readme", "-w", rig.dir / "readme", "-T", "USR", "-f", "tool",
+                       "-w", rig.dir / "tool", "-f", "game", "-w", rig.dir / "game", "-T", "REL", "-f", "recs", "-w",
+                       rig.dir / "recs", rig.dir / "disk.d64"}),
+              0);
+    EXPECT_EQ(command("I"), kOk);  // C: read again, with the disk
+    rig.enter("DISK.D64");
+    const std::string mismatch = "64,FILE TYPE MISMATCH,00,00\r";
+    const struct {
+        const char* name;
+        std::string read;  // the status, then the bytes of OPEN 2,8,2,"NAME,R" and GET#2
+        std::string load;  // the bytes of LOAD"NAME",8
+        std::string loadStatus;
+    } cases[] = {
+        {"README,S", kOk + "SOME TEXT\r", "SOME TEXT\r", kOk},
+        {"README", kOk + "SOME TEXT\r", "", mismatch},
+        {"README,P", mismatch, "", mismatch},
+        {"TOOL,U", kOk + "USER BYTES", "USER BYTES", kOk},
+        {"TOOL", kOk + "USER BYTES", "", mismatch},
+        {"GAME", kOk + "\x01\x08" "GAME", "\x01\x08" "GAME", kOk},
+        {"GAME,P", kOk + "\x01\x08" "GAME", "\x01\x08" "GAME", kOk},
+        {"GAME,S", mismatch, "", mismatch},
+        {"RECS", mismatch, "", mismatch},
+        {"RECS,R", mismatch, "", mismatch},
+        {"R*", kOk + "SOME TEXT\r", "", mismatch},  // README comes first; no program matches
+        {"NONE,S", kNotFound, "", kNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bytesOf(rig.session->perform(C64Device::readProgram(c.name)).bytes), c.read);
+        EXPECT_EQ(bytesOf(rig.session->load(c.name).bytes), c.load);
+        EXPECT_EQ(status(), c.loadStatus);
+    }
+    const std::string list = listing("$");
+    EXPECT_NE(list.find("\"RECS\"             REL "), std::string::npos) << list;
+}
+
 TEST_F(C64InCharge, MoreChannelsThanTheDriveHasGiveNoChannel) {
     // The status read without OPEN 15 and CLOSE 15, which would close every channel.
     auto peek = [&] { return bytesOf(rig.session->perform({{Step::kInput, 8, 15, ""}}).bytes); };

@@ -2,6 +2,7 @@
 // field, loaded end to end by the virtual C64 over the simulated bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,47 @@ TEST(ImagesThroughTheC64, FilesThatCannotBeLoadedAreNotFound) {
         EXPECT_EQ(load(root, "GAME.D64", name, root / "x"), kFileNotFound) << name;
     EXPECT_EQ(load(root, "TAPE.T64", "TAPE", root / "x"), kFileNotFound);
     EXPECT_EQ(load(root, "ARCHIVE.LNX", "INTR", root / "x"), kFileNotFound);
+}
+
+// What the tool's read (OPEN 2,8,2,"NAME,R", then GET#2 to the end) and load give for files
+// of each type: a read channel opens what the name asks for, a LOAD programs unless the name
+// gives the type.
+TEST(ImagesThroughTheC64, ReadAndLoadByType) {
+    TempDir root;
+    std::vector<Loadable> files = makeFixtures(root);
+    const std::string tapeGame = files.back().bytes;
+    const std::string intro = std::find_if(files.begin(), files.end(), [](const Loadable& f) {
+                                  return f.name == "INTRO";
+                              })->bytes;
+    const struct {
+        const char* image;
+        const char* command;
+        const char* name;
+        int exit;
+        std::string out, err;  // err: a line the C64's side prints
+    } cases[] = {
+        {"GAME.D64", "read", "NOTES,S", 0, "text", ""},
+        {"GAME.D64", "read", "NOTES", 0, "text", ""},
+        {"GAME.D64", "read", "NOTES,P", 7, "", "64,FILE TYPE MISMATCH,00,00\n"},
+        {"PACKED.GZ", "read", "NOTES,S", 0, "text", ""},
+        {"GAME.D64", "load", "NOTES,S", 0, "text", ""},
+        {"GAME.D64", "load", "NOTES", kFileNotFound, "", "?FILE NOT FOUND  ERROR\n"},
+        {"TAPE.T64", "read", "TAPEGAME", 0, tapeGame, ""},
+        {"ARCHIVE.LNX", "read", "INTRO,P", 0, intro, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " " + c.command + " " + c.name);
+        ToolRun run = ToolRun::output(root / "out");
+        run.errFile = root / "err";
+        EXPECT_EQ(runTool({c64Tool(), "--drive", "C=" + root.path(), "--cd", "C:", "--cd", c.image, c.command, c.name},
+                          run),
+                  c.exit);
+        EXPECT_EQ(readFile(root / "out"), c.out);
+        std::string err = readFile(root / "err");  // the drive's log too
+        if (!c.err.empty()) {
+            EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        }
+    }
 }
 
 TEST(ImagesThroughTheC64, ListingShowsWhatTheToolsPutIn) {

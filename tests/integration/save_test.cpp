@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <map>
 
 #include "bus_support.h"
+#include "fs/disk_layout.h"
 #include "fs/drive.h"
 #include "fs_support.h"
 #include "image_support.h"
@@ -265,6 +267,44 @@ TEST_F(Save, AFullDiskSaysSoAndKeepsTheOldFile) {
     std::string image = readFile(rig.dir / "full.d64");
     EXPECT_EQ(save("MORE", std::string(300, 'z')), "72,DISK FULL,00,00\r");
     EXPECT_EQ(readFile(rig.dir / "full.d64"), image);
+}
+
+// A file system remounted read-only after the drive was started for writing: S: answers
+// as SAVE does, and nothing changes.
+TEST_F(Save, AReadOnlyFileSystemRefusesScratchAsEveryWrite) {
+    if (!privateMountsRefused().empty()) GTEST_SKIP() << "a read-only mount needs " << privateMountsRefused();
+    writeFile(rig.dir / "old", "old");
+    rig.drive().reread();
+    const std::string dir = rig.dir.path();
+    ASSERT_EQ(mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    const std::string protect = "26,WRITE PROTECT ON,00,00\r";
+    EXPECT_EQ(command("S:OLD"), protect);
+    EXPECT_EQ(save("NEW", "new"), protect);
+    EXPECT_EQ(command("R:NEW=OLD"), protect);
+    EXPECT_EQ(readFile(rig.dir / "old"), "old");
+    EXPECT_NE(log.text().find("SCRATCH refused: C: is read-only"), std::string::npos) << log.text();
+    EXPECT_EQ(umount(dir.c_str()), 0);
+}
+
+// A D64 whose BAM has the first directory sector free would lose its directory to the next
+// SAVE: it is refused with 71, the image stays byte for byte, and the window says how to mend it.
+TEST_F(Save, AD64WithADamagedBamIsNotWritten) {
+    writeFile(rig.dir / "data", "data");
+    std::string cmd = "cc1541 -q -n disk";
+    for (int i = 0; i < 16; ++i) cmd += " -f f" + std::to_string(i) + " -w " + quote(rig.dir / "data");
+    ASSERT_EQ(run(cmd + " " + quote(rig.dir / "disk.d64") + " >/dev/null"), 0);
+    std::string image = readFile(rig.dir / "disk.d64");
+    image[static_cast<size_t>(kLayout1541.sectorIndex(18, 0)) * 256 + 4 * 18 + 1] |= 0x02;  // 18/1 free
+    writeFile(rig.dir / "disk.d64", image);
+    rig.drive().reread();
+    rig.enter("DISK.D64");
+    EXPECT_EQ(save("NEW", testBytes(2000, 1)), "71,DIR ERROR,00,00\r");
+    EXPECT_EQ(command("S:F1"), "71,DIR ERROR,00,00\r");
+    EXPECT_EQ(readFile(rig.dir / "disk.d64"), image);
+    EXPECT_EQ(rig.drive().getDirList()->getCount(), 16);
+    EXPECT_NE(log.text().find("SAVE \"NEW\" failed: 71, DIR ERROR"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("validate"), std::string::npos) << log.text();
 }
 
 // The names a listing shows: hidden ones left out.

@@ -1,5 +1,7 @@
 #include "disk_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -101,6 +103,10 @@ void DiskBytes::formatPartition(int first, int tracks, const char* name) {
 void DiskBytes::putChain(int track, const std::string& data) {
     for (size_t at = 0, number = 0; at < data.size(); at += 254, ++number) {
         uint8_t* s = sector(track, static_cast<int>(number));
+        if (!s) {
+            ADD_FAILURE() << "a chain of " << data.size() << " bytes does not fit on track " << track;
+            return;
+        }
         size_t n = std::min<size_t>(254, data.size() - at);
         std::memcpy(s + 2, data.data() + at, n);
         bool last = at + 254 >= data.size();

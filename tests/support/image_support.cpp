@@ -47,15 +47,30 @@ std::string readAllBytes(File& file) {
     return bytes;
 }
 
-std::optional<std::string> openByName(FileSystem& fs, const std::string& name) {
-    DirList scratch;  // openFile uses only the entry's name, listed or not
-    std::unique_ptr<File> file = fs.openFile("", scratch.add(name, 0, " PRG "));
+namespace {
+
+std::optional<std::string> readOpened(FileSystem& fs, DirEntry* entry) {
+    std::unique_ptr<File> file = entry ? fs.openFile("", entry) : nullptr;
     if (!file) return std::nullopt;
     std::string bytes = readAllBytes(*file);
     std::string path = file->getRealPath();
     file.reset();
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "temporary file left behind: " << path;
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> openByName(FileSystem& fs, const std::string& name) {
+    DirList scratch;  // openFile uses only the entry's name and type, listed or not
+    return readOpened(fs, scratch.add(name, 0, " PRG "));
+}
+
+std::optional<std::string> openListed(FileSystem& fs, const std::string& name) {
+    DirList* list = fs.getDirList();
+    DirEntry* e = list->first();
+    while (e && name != e->getName()) e = list->next(e);
+    return readOpened(fs, e);
 }
 
 void PrintTo(const Listed& l, std::ostream* os) {

@@ -33,9 +33,12 @@ std::vector<std::string> names(FileSystem& fs);
 // Every byte of file, read one at a time as the drive sends them.
 std::string readAllBytes(File& file);
 
-// The bytes the filesystem delivers for name, read as the drive sends them, or nothing when
-// it gives no File. Checks that destroying the File removes its temporary file.
+// The bytes the filesystem delivers for a program named name, read as the drive sends them,
+// or nothing when it gives no File. Checks that destroying the File removes its temporary file.
 std::optional<std::string> openByName(FileSystem& fs, const std::string& name);
+// The same for the first listed entry named name, of whatever type it is listed with; nothing
+// when none is listed.
+std::optional<std::string> openListed(FileSystem& fs, const std::string& name);
 
 // Reproducible arbitrary bytes.
 std::string testBytes(size_t size, unsigned seed);

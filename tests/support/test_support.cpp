@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -108,4 +111,15 @@ int countFiles(const std::string& dir, const std::string& prefix) {
         if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ++n;
     closedir(d);
     return n;
+}
+
+const std::string& privateMountsRefused() {
+    static const std::string why = []() -> std::string {
+        if (geteuid() != 0) return "not root";
+        if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace of its own: ") + std::strerror(errno);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("\"/\" cannot be made private (is it a mount point?): ") + std::strerror(errno);
+        return "";
+    }();
+    return why;
 }

@@ -81,3 +81,8 @@ std::string quote(const std::string& word);
 std::string binDir();
 // Number of files in dir whose name starts with prefix.
 int countFiles(const std::string& dir, const std::string& prefix);
+// Why this test process cannot have mounts of its own, which no other process sees; "" when
+// it can, and then it has its own mount namespace from the first call on. Its mounts must not
+// propagate, so the namespace is made private from "/" down, which needs root and a "/" that
+// is a mount point (in a chroot it often is not).
+const std::string& privateMountsRefused();

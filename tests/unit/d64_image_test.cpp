@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -196,3 +197,73 @@ TEST(D64Image, LockedFilesAreNeitherScratchedNorReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// Marks (track, sector) free in the image's BAM, its track's count kept in step.
+void markFree(Bytes& image, int track, int sector) {
+    uint8_t* entry = image.data() + static_cast<size_t>(kLayout1541.sectorIndex(18, 0)) * 256 + 4 * track;
+    if (!(entry[1 + sector / 8] & (1 << (sector % 8)))) ++entry[0];
+    entry[1 + sector / 8] = static_cast<uint8_t>(entry[1 + sector / 8] | (1 << (sector % 8)));
+}
+
+}  // namespace
+
+// A BAM that marks free what the directory or a file uses is found, whichever user it is;
+// blocks the BAM holds for no file are no fault.
+TEST(D64Image, ABamThatFreesUsedBlocksIsFound) {
+    TempDir dir;
+    D64Image sound(blankDisk(dir));
+    ASSERT_EQ(sound.saveFile("GAME", D64Image::kPrg, toBytes(testBytes(2000, 1)), false), DriveStatus::kOk);
+    ASSERT_EQ(sound.saveFile("GONE", D64Image::kPrg, toBytes(testBytes(300, 2)), false), DriveStatus::kOk);
+    for (int i = 0; i < 9; ++i)  // a second directory sector
+        ASSERT_EQ(sound.saveFile("F" + std::to_string(i), D64Image::kSeq, toBytes("x"), false), DriveStatus::kOk);
+    const uint8_t* header = sectorOf(sound.bytes(), 18, 0);
+    std::vector<std::pair<int, int>> dirChain = chainFrom(sound.bytes(), header[0], header[1]);
+    ASSERT_EQ(dirChain.size(), 2u);
+    const uint8_t* firstEntry = sectorOf(sound.bytes(), 18, 1) + 2;
+    std::vector<std::pair<int, int>> game = chainFrom(sound.bytes(), firstEntry[1], firstEntry[2]);
+    ASSERT_EQ(game.size(), 8u);
+    int track, sector;
+    std::string user;
+    EXPECT_FALSE(sound.freeInUse(track, sector, user));
+    // A scratched file's blocks are free and its entry's link stays: no fault either.
+    D64Image scratched(sound.bytes());
+    ASSERT_EQ(scratched.scratch([](const std::string& n) { return n == "GONE"; }), 1);
+    EXPECT_FALSE(scratched.freeInUse(track, sector, user));
+
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        int track, sector;
+        std::string user;
+    } cases[] = {
+        {"first directory sector", [](Bytes& b) { markFree(b, 18, 1); }, 18, 1, "the directory"},
+        {"second directory sector", [&](Bytes& b) { markFree(b, dirChain[1].first, dirChain[1].second); },
+         dirChain[1].first, dirChain[1].second, "the directory"},
+        {"header", [](Bytes& b) { markFree(b, 18, 0); }, 18, 0, "the directory"},
+        {"a file's fifth block", [&](Bytes& b) { markFree(b, game[4].first, game[4].second); }, game[4].first,
+         game[4].second, "GAME"},
+        {"every sector",
+         [](Bytes& b) {
+             for (int t = 1; t <= 35; ++t)
+                 for (int s = 0; s < kLayout1541.sectorsPerTrack(t); ++s) markFree(b, t, s);
+         },
+         18, 0, "the directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = sound.bytes();
+        c.damage(bytes);
+        D64Image damaged(bytes);
+        ASSERT_TRUE(damaged.freeInUse(track, sector, user));
+        EXPECT_EQ(std::make_pair(track, sector), std::make_pair(c.track, c.sector));
+        EXPECT_EQ(user, c.user);
+    }
+    // A block held with no file using it (a loader's own sectors) is no fault.
+    Bytes held = sound.bytes();
+    uint8_t* entry = held.data() + static_cast<size_t>(kLayout1541.sectorIndex(18, 0)) * 256 + 4 * 30;
+    entry[1] = static_cast<uint8_t>(entry[1] & ~1);
+    --entry[0];
+    EXPECT_FALSE(D64Image(held).freeInUse(track, sector, user));
+}

@@ -29,8 +29,8 @@ const Put kDisk[] = {
     {"sixteen-chars-ab", "", 254, "SIXTEEN-CHARS-AB", " PRG ", true},
     {"one", "", 1, "ONE", " PRG ", true},
     {"exact", "", 508, "EXACT", " PRG ", true},
-    {"notes", "-T SEQ", 5, "NOTES", " SEQ ", false},
-    {"userf", "-T USR", 300, "USERF", " USR ", false},
+    {"notes", "-T SEQ", 5, "NOTES", " SEQ ", true},
+    {"userf", "-T USR", 300, "USERF", " USR ", true},
     {"relf", "-T REL", 254, "RELF", " REL ", false},
     {"gone", "-T DEL", 10, "GONE", " DEL ", false},
     {"locked", "-P", 600, "LOCKED", " PRG<", true},
@@ -90,7 +90,7 @@ TEST(D64, ListsWhatCc1541PutOnTheDiskPlainAndGzipped) {
     }
 }
 
-TEST(D64, LoadsEveryClosedProgramByteForByte) {
+TEST(D64, ReadsEveryClosedFileByteForByte) {
     TempDir dir;
     makeDisk(dir, dir / "game.d64", kDisk);
     ASSERT_EQ(gzipFile(dir / "game.d64", dir / "game.gz"), 0);
@@ -100,7 +100,7 @@ TEST(D64, LoadsEveryClosedProgramByteForByte) {
         for (size_t i = 0; i < std::size(kDisk); ++i) {
             const Put& p = kDisk[i];
             if (i == std::size(kDisk) - 1) continue;  // the second DUP, checked below
-            std::optional<std::string> got = openByName(*fs, p.listed);
+            std::optional<std::string> got = openListed(*fs, p.listed);
             if (p.loadable) {
                 EXPECT_EQ(got, testBytes(p.size, static_cast<unsigned>(i))) << p.listed;
             } else {
@@ -108,6 +108,7 @@ TEST(D64, LoadsEveryClosedProgramByteForByte) {
             }
         }
         EXPECT_EQ(openByName(*fs, "DUP"), testBytes(40, static_cast<unsigned>(std::size(kDisk) - 2)));
+        EXPECT_FALSE(openByName(*fs, "NOTES"));  // a SEQ file is no program
         EXPECT_FALSE(openByName(*fs, "FIRS"));
         EXPECT_FALSE(openByName(*fs, "first"));
         EXPECT_FALSE(openByName(*fs, "X\xA0Y"));

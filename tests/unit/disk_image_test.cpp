@@ -91,12 +91,11 @@ TEST(DiskImage, ListsAndLoadsWhatCc1541PutOnEachKindPlainAndGzipped) {
             EXPECT_EQ(fs->getDirList()->getHeaderId(), "XY 2A");
             EXPECT_EQ(fs->getDirList()->getBlocksFree(), format.emptyBlocksFree - used) << format.what;
             EXPECT_EQ(listing(*fs), want) << format.what;
+            // Each file opens as the type it is listed with, and as no other.
             for (size_t i = 0; i < files.size(); ++i) {
-                std::optional<std::string> got = openByName(*fs, want[i].name);
-                if (std::string(files[i].type) == "PRG") {
-                    EXPECT_EQ(got, files[i].bytes()) << format.what << " " << want[i].name;
-                } else {
-                    EXPECT_FALSE(got) << format.what << " " << want[i].name;
+                EXPECT_EQ(openListed(*fs, want[i].name), files[i].bytes()) << format.what << " " << want[i].name;
+                if (std::string(files[i].type) != "PRG") {
+                    EXPECT_FALSE(openByName(*fs, want[i].name)) << format.what << " " << want[i].name;
                 }
             }
         }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+#include "fs/drive.h"
+#include "fs/fs_fact.h"
 #include "fs_support.h"
 #include "image_support.h"
 #include "memory_console.h"
@@ -108,6 +110,34 @@ TEST(FileSystemDOS, KeepsTheOrderOfTheDirectoryAndCountsIndexes) {
         EXPECT_EQ(e->getIndex(), index);
     }
     EXPECT_EQ(list->getCount(), 5);
+}
+
+TEST(FileSystemDOS, NamesThatDifferInCaseOnlyLoadTheirOwnFiles) {
+    TempDir root;
+    makeDir(root / "dir");
+    const std::map<std::string, std::string> files = {
+        {"HELLO", "upper"}, {"hello", "lower"}, {"Hello", "mixed"}, {"other", "alone"}};
+    for (const auto& [name, bytes] : files) writeFile(root / "dir/" + name, bytes);
+    DosHost host;
+    host.map('C', root.path());
+    MemoryConsole console;
+    FileSystemFactory factory(host, console.file());
+    Drive drive(&factory, 8);
+    ASSERT_EQ(drive.chdir("C:"), 0);
+    ASSERT_EQ(drive.chdir("DIR"), 0);
+    std::set<std::string> c64Names;
+    std::map<std::string, std::string> loaded;  // by host name, through the name the C64 lists
+    DirList* list = drive.getDirList();
+    for (DirEntry* e = list->first(); e; e = list->next(e)) {
+        c64Names.insert(e->getC64Name());
+        std::unique_ptr<File> file = drive.open(e->getC64Name());
+        ASSERT_TRUE(file && file->isOpen()) << e->getC64Name();
+        std::string bytes = readAllBytes(*file);
+        for (const auto& [name, content] : files)
+            if (content == bytes) loaded[name] = bytes;
+    }
+    EXPECT_EQ(c64Names, (std::set<std::string>{"HELLO", "HELLO#1", "HELLO#2", "OTHER"}));
+    EXPECT_EQ(loaded, files);
 }
 
 TEST(FileSystemDOS, HeaderAndBlocksFree) {

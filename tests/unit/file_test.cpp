@@ -234,6 +234,19 @@ TEST_F(FileTest, CreateModeWritesTemporaryFilesOnly) {
     }
     EXPECT_EQ(readFile(temp), "\x1f\x8b data");
 
+    // A temporary file once filled has the size written, read back from its start.
+    std::string filled = tempDir() + "/filled";
+    {
+        TempFile t(filled.c_str(), File::kCreate);
+        ASSERT_TRUE(t.isOpen());
+        EXPECT_EQ(t.write("program", 7), 7u);
+        EXPECT_EQ(t.getSize(), 0);
+        t.finishWriting();
+        EXPECT_EQ(t.getSize(), 7);
+        EXPECT_EQ(t.getc(), 'p');
+    }
+    EXPECT_NE(access(filled.c_str(), F_OK), 0);
+
     auto onDrive = open("C:/GAMES/", "NEW.PRG", File::kCreate);
     EXPECT_FALSE(onDrive->isOpen());
     EXPECT_EQ(countFiles(root("games"), ""), 2);  // ".", ".." and nothing new

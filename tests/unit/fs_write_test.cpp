@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "fs/d64.h"
+#include "fs/disk_layout.h"
 #include "fs/dos.h"
+#include "misc/log.h"
 #include "fs_support.h"
 #include "image_support.h"
 #include "platform/dos_host.h"
@@ -120,6 +127,38 @@ TEST_F(FsWriteTest, AppendNeedsAFileThatIsThere) {
     EXPECT_EQ(save(*fs, "NONE", "x", WriteMode::kAppend, 'S'), DriveStatus::kFileNotFound);
     EXPECT_EQ(save(*fs, "DIR", "x", WriteMode::kAppend, 'S'), DriveStatus::kFileTypeMismatch);
     EXPECT_EQ(dirNames(root.path()), (Names{"dir", "log"}));
+}
+
+// A directory whose files cannot be removed (a file system mounted read-only, or, for a user
+// other than root, a directory without write permission) answers S: as every other write:
+// 26, WRITE PROTECT ON, and nothing is gone.
+TEST_F(FsWriteTest, ScratchWhereNothingCanBeRemovedIsWriteProtected) {
+    makeDir(root / "ro");
+    for (const char* name : {"old", "other"}) writeFile(root / "ro/" + name, name);
+    std::string dir = root / "ro";
+    bool mounted = false;
+    if (geteuid() == 0) {
+        if (!privateMountsRefused().empty()) GTEST_SKIP() << "a read-only mount needs " << privateMountsRefused();
+        ASSERT_EQ(mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        mounted = true;
+        ASSERT_EQ(mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    } else {
+        ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    }
+    auto fs = dos("C:/RO");
+    ASSERT_TRUE(fs);
+    int count = -1;
+    EXPECT_EQ(fs->scratch({"OLD"}, count), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(fs->scratch({"*"}, count), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(fs->scratch({"NONE"}, count), DriveStatus::kFilesScratched);  // nothing to remove
+    EXPECT_EQ(save(*fs, "NEW", "x"), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(fs->rename("OLD", "NEW"), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(fs->makeDir("SUB"), DriveStatus::kWriteProtectOn);
+    EXPECT_EQ(dirNames(dir), (Names{"old", "other"}));
+    if (mounted) EXPECT_EQ(umount(dir.c_str()), 0);
+    else chmod(dir.c_str(), 0755);
 }
 
 TEST_F(FsWriteTest, ScratchRenameAndDirectoriesAnswerAsA1541) {
@@ -245,6 +284,65 @@ TEST_F(FsWriteTest, APlainD64TakesFilesAndOthersStayReadOnly) {
     }
     EXPECT_EQ(readFile(root / "packed.d64"), packed);
     EXPECT_EQ(readFile(root / "forty.d64"), forty);
+}
+
+// An image whose BAM marks free what its directory or files use would lose them to the next
+// write (a 1541 trusts its BAM): every write is refused with 71, the image stays byte for
+// byte, and the user is told how to mend it.
+TEST_F(FsWriteTest, AD64WhoseBamDisagreesIsNotWritten) {
+    std::string data = root / "data";
+    writeFile(data, testBytes(600, 1));
+    std::string cmd = "cc1541 -q -n disk";
+    for (int i = 0; i < 16; ++i) cmd += " -f file" + std::to_string(i) + " -w " + quote(data);
+    ASSERT_EQ(run(cmd + " " + quote(root / "disk.d64") + " >/dev/null"), 0);
+    const std::string sound = readFile(root / "disk.d64");
+    const size_t bam = static_cast<size_t>(kLayout1541.sectorIndex(18, 0)) * 256;
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* told;
+    } cases[] = {
+        {"the first directory sector free",
+         [&](std::string& b) {
+             b[bam + 4 * 18 + 1] = static_cast<char>(b[bam + 4 * 18 + 1] | 0x02);
+             ++b[bam + 4 * 18];
+         },
+         "its BAM marks track 18 sector 1 free, but the directory uses it"},
+        {"every sector free",
+         [&](std::string& b) {
+             for (int t = 1; t <= 35; ++t) {
+                 int count = kLayout1541.sectorsPerTrack(t);
+                 b[bam + 4 * t] = static_cast<char>(count);
+                 for (int s = 0; s < count; ++s)
+                     b[bam + 4 * t + 1 + s / 8] = static_cast<char>(b[bam + 4 * t + 1 + s / 8] | (1 << (s % 8)));
+             }
+         },
+         "its BAM marks track 18 sector 0 free, but the directory uses it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = sound;
+        c.damage(damaged);
+        writeFile(root / "disk.d64", damaged);
+        std::vector<std::string> notices;
+        setNoticeSink([&](const std::string& text) { notices.push_back(text); });
+        auto image = d64("C:/", "DISK.D64");
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->getDirList()->getCount(), 16);
+        EXPECT_EQ(save(*image, "NEW", testBytes(5000, 2)), DriveStatus::kDirError);
+        EXPECT_EQ(save(*image, "FILE0", "x", WriteMode::kReplace), DriveStatus::kDirError);
+        EXPECT_EQ(save(*image, "FILE1", "x", WriteMode::kAppend), DriveStatus::kDirError);
+        int count = -1;
+        EXPECT_EQ(image->scratch({"FILE2"}, count), DriveStatus::kDirError);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(image->rename("FILE3", "OTHER"), DriveStatus::kDirError);
+        setNoticeSink(nullptr);
+        EXPECT_EQ(readFile(root / "disk.d64"), damaged);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices.front().find(c.told), std::string::npos) << notices.front();
+        EXPECT_NE(notices.front().find("validate"), std::string::npos) << notices.front();
+        EXPECT_EQ(dirNames(root.path()), (Names{"data", "disk.d64"}));
+    }
 }
 
 }  // namespace

@@ -113,6 +113,39 @@ TEST_F(HostWriterTest, ReplaceAndAppendLeaveTheOldFileUntilTheCommit) {
     EXPECT_EQ(dirNames(root.path()), Names{"SEQ"});
 }
 
+// A drive serving as root must not turn another user's set-user-ID program into a root-owned
+// one holding the C64's bytes: a replaced file keeps its permission bits, never set-user-ID,
+// set-group-ID or sticky; a new file gets the umask's permissions.
+TEST_F(HostWriterTest, NoFileComesOutSetUserIdOrSticky) {
+    for (Mode mode : {Mode::kReplace, Mode::kAppend}) {
+        SCOPED_TRACE(mode == Mode::kReplace ? "replace" : "append");
+        std::string path = root / "PROG";
+        writeFile(path, "old");
+        chmod(path.c_str(), 07755);
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);  // another user's program
+            chmod(path.c_str(), 07755);                        // chown cleared the bits
+        }
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        if ((st.st_mode & 07000) != 07000) GTEST_SKIP() << "this user cannot make a set-user-ID, set-group-ID, sticky file";
+        auto w = writer("PROG", mode);
+        ASSERT_TRUE(w->write("new", 3));
+        ASSERT_EQ(w->commit(), 0);
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(readFile(path), mode == Mode::kReplace ? "new" : "oldnew");
+    }
+    mode_t before = umask(027);
+    auto w = writer("NEW", Mode::kCreate);
+    umask(before);
+    ASSERT_EQ(w->commit(), 0);
+    struct stat st;
+    ASSERT_EQ(stat((root / "NEW").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(HostWriterTest, AFullDiskFailsTheFileAndKeepsTheOldOne) {
     writeFile(root / "GAME", "the old game");
     struct rlimit old;

@@ -65,7 +65,8 @@ protected:
         return {
             {"tool.u01", header("TOOL") + sound, "TOOL", " USR ", 4, sound},
             {"data.r00", header("DATA", 64) + sound, "DATA", " REL ", 4, sound},
-            {"named.bin", header("NAMED") + sound, "NAMED", " PRG ", 4, sound},  // any extension: PRG
+            // A header in a file not named as a PC64 file is the host file's own data.
+            {"named.bin", header("NAMED") + sound, "NAMED.BIN", " PRG ", 5, header("NAMED") + sound},
             {"full.p00", header("SIXTEEN-CHARS-AB") + sound, "SIXTEEN-CHARS-AB", " PRG ", 4, sound},
             {"empty.p00", header("NOTHING"), "NOTHING", " PRG ", 0, ""},
             // Damaged or too short: plain host files, served whole.
@@ -135,10 +136,11 @@ TEST_F(PC64Files, ANameTheC64SeesForAHostFileIsTaken) {
     EXPECT_EQ(load("LONG.P00"), "pc64");
 }
 
-TEST(PC64Names, TypeFromTheExtensionLetter) {
+TEST(PC64Names, TypeFromTheExtensionLetterNoneForOtherNames) {
     const std::pair<const char*, const char*> cases[] = {
         {"a.p00", " PRG "}, {"a.S01", " SEQ "}, {"a.u99", " USR "}, {"a.R00", " REL "}, {"a.s00.gz", " SEQ "},
-        {"a.x00", " PRG "}, {"a.s0", " PRG "},  {"a.sab", " PRG "}, {"s00", " PRG "},   {"a.gz", " PRG "},
+        {"a.x00", nullptr}, {"a.s0", nullptr},  {"a.sab", nullptr}, {"s00", nullptr},   {"a.gz", nullptr},
+        {"a.p00.z", nullptr}, {"a.P42.GZ", " PRG "},
     };
     for (auto [name, type] : cases) EXPECT_STREQ(util_p00Type(name), type) << name;
 }

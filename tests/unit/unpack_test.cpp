@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -47,11 +46,10 @@ private:
     std::vector<std::string> _all;
 };
 
-// Puts a small tmpfs on dir in a mount namespace of this test process alone; false when the
-// process may not (not root).
+// Puts a small tmpfs on dir in this test process's own mount namespace; false when it cannot.
 bool smallTmpfs(const std::string& dir, bool readOnly) {
-    static bool own = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return own && mount("tmpfs", dir.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=16k") == 0;
+    return privateMountsRefused().empty() &&
+           mount("tmpfs", dir.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=16k") == 0;
 }
 
 // A T64 image with one 40,000-byte program.
@@ -190,14 +188,14 @@ TEST_F(UnpackTest, TemporaryDirectoryFaultsAreNamed) {
         {"full", [](const std::string& dir) { return smallTmpfs(dir, false); }, "is full"},
         {"read-only", [](const std::string& dir) { return smallTmpfs(dir, true); }, "is read-only"},
     };
-    bool needsRoot = false;
+    bool skipped = false;
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
         std::string dir = _dir / (std::string("tmp-") + f.name);
         makeDir(dir);
         if (!f.make(dir)) {
-            if (geteuid() != 0) {
-                needsRoot = true;
+            if (!privateMountsRefused().empty()) {
+                skipped = true;
                 continue;
             }
             ADD_FAILURE() << "cannot make a " << f.name << " temporary directory";
@@ -216,7 +214,10 @@ TEST_F(UnpackTest, TemporaryDirectoryFaultsAreNamed) {
         }
         if (std::string(f.name) != "missing") umount(dir.c_str());
     }
-    if (needsRoot) GTEST_SKIP() << "the full and read-only temporary directories need root (a tmpfs of its own)";
+    if (skipped)
+        GTEST_SKIP() << "the full and read-only temporary directories need a tmpfs of this test's own, which "
+                        "cannot be made here: "
+                     << privateMountsRefused();
 }
 
 }  // namespace

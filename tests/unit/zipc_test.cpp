@@ -332,7 +332,7 @@ struct ServedSet : ZipCodeSet {
 
 }  // namespace
 
-TEST(FileSystemZIPC, ServesEveryProgram) {
+TEST(FileSystemZIPC, ServesEveryFileByItsType) {
     ServedSet set;
     for (const char* name : {"1!game", "2!game", "3!game", "4!game"}) {
         std::unique_ptr<FileSystem> fs = enterSet(set, name);
@@ -343,9 +343,11 @@ TEST(FileSystemZIPC, ServesEveryProgram) {
             EXPECT_EQ(entries[i].name, set.programs[i].first);
             EXPECT_EQ(openByName(*fs, entries[i].name), set.programs[i].second) << name << " " << entries[i].name;
         }
-        // The SEQ and USR files are listed but not served, as on the disk image.
-        for (size_t i = set.programs.size(); i < entries.size(); ++i)
+        // The SEQ and USR files are served by their own types, as on the disk image.
+        for (size_t i = set.programs.size(); i < entries.size(); ++i) {
+            EXPECT_EQ(openListed(*fs, entries[i].name), testBytes(600, 3)) << entries[i].name;
             EXPECT_EQ(openByName(*fs, entries[i].name), std::nullopt) << entries[i].name;
+        }
         EXPECT_EQ(set.tempFiles(), 0) << name;
     }
 }
@@ -407,5 +409,7 @@ TEST(FileSystemZIPC, EnteredThroughTheDrive) {
     std::unique_ptr<File> big = drive.open("B*");
     ASSERT_TRUE(big);
     EXPECT_EQ(readAllBytes(*big), set.programs[0].second);
-    EXPECT_EQ(std::unique_ptr<File>(drive.open("DATA")), nullptr);
+    std::unique_ptr<File> data = drive.open("DATA");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(readAllBytes(*data), testBytes(600, 3));
 }
