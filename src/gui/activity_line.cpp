@@ -1,5 +1,6 @@
 #include "gui/activity_line.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "gui/screen_string.h"
@@ -16,9 +17,15 @@ constexpr int kBarWidth = 26;
 std::string seconds(uint64_t ns) {
     char text[32];
     const double s = static_cast<double>(ns) / 1e9;
-    std::snprintf(text, sizeof text, s < 10 ? "%.1f s" : "%.0f s", s);
+    if (s < 1)
+        std::snprintf(text, sizeof text, "%.0f ms", s * 1e3);
+    else
+        std::snprintf(text, sizeof text, s < 10 ? "%.1f s" : "%.0f s", s);
     return text;
 }
+
+// Real time that differs from the bus's by more than this is said beside it.
+constexpr double kSameTime = 0.05;
 
 // A name the C64 sent, as the window shows PETSCII.
 std::string shownName(const std::string& name) { return util_utf8(util_petsciiText(name.data(), name.size())); }
@@ -39,25 +46,38 @@ std::string ActivityLine::withSeparators(uint64_t n) {
     return digits;
 }
 
-std::string ActivityLine::progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t ns) {
+std::string ActivityLine::rateText(uint64_t bytes, uint64_t ns) {
+    if (ns == 0) return "";
+    const double perSecond = static_cast<double>(bytes) / (static_cast<double>(ns) / 1e9);
+    char rate[32];
+    if (perSecond < 1000)
+        std::snprintf(rate, sizeof rate, "%.0f B/s", perSecond);
+    else
+        std::snprintf(rate, sizeof rate, "%.1f KB/s", perSecond / 1024.0);
+    return rate;
+}
+
+std::string ActivityLine::progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs) {
     std::string text = "LOAD " + shownName(name) + ": " + withSeparators(sent);
     if (size) text += " of " + withSeparators(size);
     text += " bytes";
-    if (ns >= 100'000'000) {
-        char rate[32];
-        std::snprintf(rate, sizeof rate, ", %.1f KB/s", static_cast<double>(sent) / 1024.0 / (static_cast<double>(ns) / 1e9));
-        text += rate;
-    }
+    // Too early for a rate that means anything.
+    if (busNs >= 100'000'000) text += ", " + rateText(sent, busNs);
     return text;
 }
 
-std::string ActivityLine::resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t ns, bool whole) {
-    if (whole) return "LOAD " + shownName(name) + ": " + withSeparators(size ? size : sent) + " bytes in " + seconds(ns);
-    return "LOAD " + shownName(name) + " cut short: " + withSeparators(sent) + (size ? " of " + withSeparators(size) : "") +
-           " bytes in " + seconds(ns);
+std::string ActivityLine::resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
+                                     uint64_t realNs) {
+    std::string text = "LOAD " + shownName(name);
+    text += whole ? ": " + withSeparators(sent) : " cut short: " + withSeparators(sent) + (size ? " of " + withSeparators(size) : "");
+    text += " bytes in " + seconds(busNs);
+    if (busNs) text += ", " + rateText(sent, busNs);
+    const double bus = static_cast<double>(busNs);
+    if (std::abs(static_cast<double>(realNs) - bus) > kSameTime * bus) text += " (simulated: " + seconds(realNs) + " real)";
+    return text;
 }
 
-void ActivityLine::loadBegins(const std::string& name, uint64_t size, uint64_t now) {
+void ActivityLine::loadBegins(const std::string& name, uint64_t size, Moment now) {
     _name = name;
     _size = size;
     _sent = 0;
@@ -70,19 +90,19 @@ void ActivityLine::loadBegins(const std::string& name, uint64_t size, uint64_t n
     redraw();
 }
 
-void ActivityLine::loadMoved(uint64_t sent, uint64_t now) {
+void ActivityLine::loadMoved(uint64_t sent, Moment now) {
     if (!_loading) return;
     _sent = sent;
-    _text = progressText(_name, _sent, _size, now - _start);
+    _text = progressText(_name, _sent, _size, now.bus - _start.bus);
     if (_size) _bar.setPercentage(static_cast<std::size_t>(_sent * 100 / _size));
     redraw();
 }
 
-void ActivityLine::loadEnds(bool whole, uint64_t now) {
+void ActivityLine::loadEnds(bool whole, Moment now) {
     if (!_loading) return;
     _loading = false;
     _bar.hide();
-    _text = resultText(_name, _sent, _size, now - _start, whole);
+    _text = resultText(_name, _sent, _size, now.bus - _start.bus, whole, now.real - _start.real);
     redraw();
 }
 

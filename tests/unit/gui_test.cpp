@@ -211,14 +211,33 @@ TEST(ActivityLineTest, ProgressAndResultTexts) {
     EXPECT_EQ(ActivityLine::withSeparators(999), "999");
     EXPECT_EQ(ActivityLine::withSeparators(40002), "40,002");
     EXPECT_EQ(ActivityLine::withSeparators(1234567), "1,234,567");
+    EXPECT_EQ(ActivityLine::rateText(689, 1'000'000'000), "689 B/s");
+    EXPECT_EQ(ActivityLine::rateText(20480, 10'000'000'000), "2.0 KB/s");
+    EXPECT_EQ(ActivityLine::rateText(26, 0), "");
     EXPECT_EQ(ActivityLine::progressText("GAME", 12700, 40002, 0), "LOAD GAME: 12,700 of 40,002 bytes");
     EXPECT_EQ(ActivityLine::progressText("GAME", 20480, 40002, 10'000'000'000), "LOAD GAME: 20,480 of 40,002 bytes, 2.0 KB/s");
-    EXPECT_EQ(ActivityLine::resultText("GAME", 40002, 40002, 58'000'000'000, true), "LOAD GAME: 40,002 bytes in 58 s");
-    EXPECT_EQ(ActivityLine::resultText("GAME", 40002, 40002, 2'345'000'000, true), "LOAD GAME: 40,002 bytes in 2.3 s");
-    EXPECT_EQ(ActivityLine::resultText("GAME", 12700, 40002, 12'000'000'000, false),
-              "LOAD GAME cut short: 12,700 of 40,002 bytes in 12 s");
+    const uint64_t same = ~uint64_t{0};  // real time is bus time: keep the real time out of the text
+    const struct {
+        uint64_t sent, size, busNs;
+        bool whole;
+        uint64_t realNs;
+        const char* text;
+    } results[] = {
+        {40002, 40002, 58'000'000'000, true, same, "LOAD GAME: 40,002 bytes in 58 s, 690 B/s"},
+        {40002, 40002, 2'345'000'000, true, same, "LOAD GAME: 40,002 bytes in 2.3 s, 16.7 KB/s"},
+        {26, 26, 37'400'000, true, same, "LOAD GAME: 26 bytes in 37 ms, 695 B/s"},
+        {12700, 40002, 12'000'000'000, false, same, "LOAD GAME cut short: 12,700 of 40,002 bytes in 12 s, 1.0 KB/s"},
+        // The bus of the simulation runs faster than real time: both are said.
+        {37928, 37928, 55'000'000'000, true, 10'000'000'000, "LOAD GAME: 37,928 bytes in 55 s, 690 B/s (simulated: 10 s real)"},
+        {37928, 37928, 55'000'000'000, true, 54'000'000'000, "LOAD GAME: 37,928 bytes in 55 s, 690 B/s"},
+        // What the C64 got counts, not the size the file was listed with.
+        {600, 0, 1'000'000'000, true, same, "LOAD GAME: 600 bytes in 1.0 s, 600 B/s"},
+    };
+    for (const auto& r : results)
+        EXPECT_EQ(ActivityLine::resultText("GAME", r.sent, r.size, r.busNs, r.whole, r.realNs == same ? r.busNs : r.realNs),
+                  r.text);
     // The name as the C64 sent it, shown as PETSCII.
-    EXPECT_EQ(ActivityLine::progressText("\xc7\xc1\xcd\xc5", 0, 0, 0), "LOAD GAME: 0 bytes");
+    EXPECT_EQ(ActivityLine::progressText("\x47\x41\x4d\x45", 0, 0, 0), "LOAD GAME: 0 bytes");
 }
 
 TEST(TerminalStatusRowTest, WritesOnlyChangedCellsInOneSequence) {
