@@ -28,7 +28,9 @@ std::string seconds(uint64_t ns) {
 constexpr double kSameTime = 0.05;
 
 // A name the C64 sent, as the window shows PETSCII.
-std::string shownName(const std::string& name) { return util_utf8(util_petsciiText(name.data(), name.size())); }
+std::string shownName(const std::string& name, CharacterSet set) {
+    return util_utf8(util_petsciiText(name.data(), name.size(), set));
+}
 
 }  // namespace
 
@@ -57,8 +59,9 @@ std::string ActivityLine::rateText(uint64_t bytes, uint64_t ns) {
     return rate;
 }
 
-std::string ActivityLine::progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs) {
-    std::string text = "LOAD " + shownName(name) + ": " + withSeparators(sent);
+std::string ActivityLine::progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs,
+                                       CharacterSet set) {
+    std::string text = "LOAD " + shownName(name, set) + ": " + withSeparators(sent);
     if (size) text += " of " + withSeparators(size);
     text += " bytes";
     // Too early for a rate that means anything.
@@ -67,8 +70,8 @@ std::string ActivityLine::progressText(const std::string& name, uint64_t sent, u
 }
 
 std::string ActivityLine::resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
-                                     uint64_t realNs) {
-    std::string text = "LOAD " + shownName(name);
+                                     uint64_t realNs, CharacterSet set) {
+    std::string text = "LOAD " + shownName(name, set);
     text += whole ? ": " + withSeparators(sent) : " cut short: " + withSeparators(sent) + (size ? " of " + withSeparators(size) : "");
     text += " bytes in " + seconds(busNs);
     if (busNs) text += ", " + rateText(sent, busNs);
@@ -83,7 +86,7 @@ void ActivityLine::loadBegins(const std::string& name, uint64_t size, Moment now
     _sent = 0;
     _start = now;
     _loading = true;
-    _text = progressText(_name, 0, _size, 0);
+    _text = progressText(_name, 0, _size, 0, _set);
     _bar.setPercentage(0);
     place();
     if (_size) _bar.show();
@@ -93,7 +96,7 @@ void ActivityLine::loadBegins(const std::string& name, uint64_t size, Moment now
 void ActivityLine::loadMoved(uint64_t sent, Moment now) {
     if (!_loading) return;
     _sent = sent;
-    _text = progressText(_name, _sent, _size, now.bus - _start.bus);
+    _text = progressText(_name, _sent, _size, now.bus - _start.bus, _set);
     if (_size) _bar.setPercentage(static_cast<std::size_t>(_sent * 100 / _size));
     redraw();
 }
@@ -102,7 +105,7 @@ void ActivityLine::loadEnds(bool whole, Moment now) {
     if (!_loading) return;
     _loading = false;
     _bar.hide();
-    _text = resultText(_name, _sent, _size, now.bus - _start.bus, whole, now.real - _start.real);
+    _text = resultText(_name, _sent, _size, now.bus - _start.bus, whole, now.real - _start.real, _set);
     redraw();
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/screen_text.h"
+
 // The row above the key line: what the drive is doing or last did. During a load a
 // progress bar with the name, the bytes of the total and the rate; after a command its
 // one-line result ("LOAD GAME: 40,002 bytes in 58 s, 689 B/s", "?FILE NOT FOUND: GAMEX").
@@ -37,11 +39,15 @@ public:
     // "689 B/s", "2.1 KB/s"; "" for no time.
     static std::string rateText(uint64_t bytes, uint64_t ns);
     // The text during a load, busNs into it: "LOAD GAME: 12,700 of 40,002 bytes, 2.1 KB/s".
-    static std::string progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs);
+    static std::string progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs,
+                                    CharacterSet set = CharacterSet::kUpperGraphics);
     // The result of a load: "LOAD GAME: 40,002 bytes in 58 s, 689 B/s", or what the C64 got
     // of it; with "(simulated: 10 s real)" when realNs is not the same time.
     static std::string resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
-                                  uint64_t realNs);
+                                  uint64_t realNs, CharacterSet set = CharacterSet::kUpperGraphics);
+
+    // The character set the names of the texts to come are drawn in.
+    void setCharacterSet(CharacterSet set) { _set = set; }
 
 private:
     void draw() override;
@@ -54,4 +60,5 @@ private:
     uint64_t _sent = 0;
     Moment _start{};
     bool _loading = false;
+    CharacterSet _set = CharacterSet::kUpperGraphics;
 };

@@ -130,6 +130,7 @@ void GuiApplication::command(GuiCommand command, const char* name) {
     case cmKeys: _desk->keysHelp().open(keysText()); break;
     case cmAbout: showAbout(); break;
     case cmEscape: escapePressed(); break;
+    case cmCharacterSet: switchCharacterSet(); break;
     }
 }
 
@@ -142,6 +143,7 @@ std::vector<std::string> GuiApplication::keysText() {
         "F6, Shift-F6          next, previous window",
         "Ctrl-F5               move the device window",
         "Alt-D                 show or close the debug terminal",
+        "Alt-C                 names in the C64's other character set",
         "Alt-F3                close the debug terminal",
         "F10, Alt-F, Alt-H     the menus",
         "F1                    these keys",
@@ -155,6 +157,16 @@ void GuiApplication::showAbout() {
                                    ""};
     lines.insert(lines.end(), _aboutLines.begin(), _aboutLines.end());
     _desk->about().open(lines);
+}
+
+void GuiApplication::switchCharacterSet() {
+    DirListView& list = _desk->device().list();
+    const bool lower = list.characterSet() == CharacterSet::kUpperGraphics;
+    const CharacterSet set = lower ? CharacterSet::kLowerUpper : CharacterSet::kUpperGraphics;
+    list.setCharacterSet(set);
+    _desk->activity().setCharacterSet(set);
+    _desk->activity().showResult(lower ? "names in the C64's lower/upper case set (Alt-C: upper case/graphics)"
+                                       : "names in the C64's upper case/graphics set (Alt-C: lower/upper case)");
 }
 
 void GuiApplication::escapePressed() {

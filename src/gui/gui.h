@@ -85,6 +85,7 @@ private:
     void toggleTerminal();
     void showAbout();
     void escapePressed();
+    void switchCharacterSet();
     // Writes pending screen changes (debug terminal, FINAL CUT's views, status row).
     void render();
     void cycleWindows(bool forward);

@@ -17,4 +17,5 @@ enum GuiCommand : int {
     cmKeys,      // the keys' help
     cmAbout,
     cmEscape,    // Esc, twice within a second: the way out that always works
+    cmCharacterSet,  // draw names in the C64's other character set
 };
