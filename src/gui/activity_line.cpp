@@ -28,9 +28,7 @@ std::string seconds(uint64_t ns) {
 constexpr double kSameTime = 0.05;
 
 // A name the C64 sent, as the window shows PETSCII.
-std::string shownName(const std::string& name, CharacterSet set) {
-    return util_utf8(util_petsciiText(name.data(), name.size(), set));
-}
+std::u32string text(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
 
 }  // namespace
 
@@ -59,25 +57,25 @@ std::string ActivityLine::rateText(uint64_t bytes, uint64_t ns) {
     return rate;
 }
 
-std::string ActivityLine::progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs,
-                                       CharacterSet set) {
-    std::string text = "LOAD " + shownName(name, set) + ": " + withSeparators(sent);
-    if (size) text += " of " + withSeparators(size);
-    text += " bytes";
+std::u32string ActivityLine::progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs,
+                                          CharacterSet set) {
+    std::string figures = ": " + withSeparators(sent);
+    if (size) figures += " of " + withSeparators(size);
+    figures += " bytes";
     // Too early for a rate that means anything.
-    if (busNs >= 100'000'000) text += ", " + rateText(sent, busNs);
-    return text;
+    if (busNs >= 100'000'000) figures += ", " + rateText(sent, busNs);
+    return U"LOAD " + util_petsciiText(name.data(), name.size(), set) + text(figures);
 }
 
-std::string ActivityLine::resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
-                                     uint64_t realNs, CharacterSet set) {
-    std::string text = "LOAD " + shownName(name, set);
-    text += whole ? ": " + withSeparators(sent) : " cut short: " + withSeparators(sent) + (size ? " of " + withSeparators(size) : "");
-    text += " bytes in " + seconds(busNs);
-    if (busNs) text += ", " + rateText(sent, busNs);
+std::u32string ActivityLine::resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
+                                        uint64_t realNs, CharacterSet set) {
+    std::string figures =
+        whole ? ": " + withSeparators(sent) : " cut short: " + withSeparators(sent) + (size ? " of " + withSeparators(size) : "");
+    figures += " bytes in " + seconds(busNs);
+    if (busNs) figures += ", " + rateText(sent, busNs);
     const double bus = static_cast<double>(busNs);
-    if (std::abs(static_cast<double>(realNs) - bus) > kSameTime * bus) text += " (simulated: " + seconds(realNs) + " real)";
-    return text;
+    if (std::abs(static_cast<double>(realNs) - bus) > kSameTime * bus) figures += " (simulated: " + seconds(realNs) + " real)";
+    return U"LOAD " + util_petsciiText(name.data(), name.size(), set) + text(figures);
 }
 
 void ActivityLine::loadBegins(const std::string& name, uint64_t size, Moment now) {
@@ -111,7 +109,7 @@ void ActivityLine::loadEnds(bool whole, Moment now) {
 
 void ActivityLine::showResult(const std::string& text) {
     if (_loading) return;  // the load's own line stays until it ends
-    _text = text;
+    _text = util_hostText(text.data(), text.size());
     redraw();
 }
 
@@ -130,8 +128,8 @@ void ActivityLine::draw() {
     setColor(wc->dialog_fg, wc->dialog_bg);
     const size_t width = getWidth();
     const size_t room = _bar.isShown() && width > static_cast<size_t>(kBarWidth + 2) ? width - kBarWidth - 2 : width;
-    const std::u32string text = util_hostText(_text.data(), _text.size());
-    print() << FPoint{1, 1} << util_screenString(util_fitCells(U" " + text, room));
+    print() << FPoint{1, 1};
+    util_printScreenText(*this, util_fitCells(U" " + _text, room));
     if (room < width) print() << util_screenString(std::u32string(width - room, U' '));
     if (_bar.isShown()) _bar.redraw();
 }

@@ -29,7 +29,6 @@ public:
     void loadEnds(bool whole, Moment now);
     void showResult(const std::string& text);
 
-    const std::string& text() const { return _text; }
     bool loading() const { return _loading; }
 
     void setGeometry(const finalcut::FPoint& pos, const finalcut::FSize& size, bool adjust = true) override;
@@ -38,12 +37,13 @@ public:
     static std::string withSeparators(uint64_t n);
     // "689 B/s", "2.1 KB/s"; "" for no time.
     static std::string rateText(uint64_t bytes, uint64_t ns);
-    // The text during a load, busNs into it: "LOAD GAME: 12,700 of 40,002 bytes, 2.1 KB/s".
-    static std::string progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs,
+    // The text during a load, busNs into it: "LOAD GAME: 12,700 of 40,002 bytes, 2.1 KB/s",
+    // the name as its characters in set (a control code reversed), as the list shows it.
+    static std::u32string progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs,
                                     CharacterSet set = CharacterSet::kUpperGraphics);
     // The result of a load: "LOAD GAME: 40,002 bytes in 58 s, 689 B/s", or what the C64 got
     // of it; with "(simulated: 10 s real)" when realNs is not the same time.
-    static std::string resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
+    static std::u32string resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
                                   uint64_t realNs, CharacterSet set = CharacterSet::kUpperGraphics);
 
     // The character set the names of the texts to come are drawn in.
@@ -54,7 +54,7 @@ private:
     void place();
 
     finalcut::FProgressbar _bar{this};
-    std::string _text;
+    std::u32string _text;
     std::string _name;
     uint64_t _size = 0;
     uint64_t _sent = 0;

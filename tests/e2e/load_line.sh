@@ -21,7 +21,11 @@ followed() {
     [[ $(sed -n 24p <<<"$s") == *"of 16,000 bytes"* && $(sed -n 4p <<<"$s") == "│ C:/EMU/C64/DATA/GAMES/ "* &&
         $s == *"LONG.PRG"* ]]
 }
-wait_until followed || fail "the window did not follow the CD during the load: path '$(path_row)', '$(activity)'"
+# Looked for as long as the load runs (a busy machine makes it longer).
+until followed; do
+    kill -0 "$loader" 2>/dev/null || fail "the window did not follow the CD during the load: path '$(path_row)', '$(activity)'"
+    sleep 0.04
+done
 wait "$loader" || fail "LOAD\"LONG.PRG\" failed: $(cat "$WORK/c64.err")"
 cmp -s "$WORK/long" "$WORK/c/emu/c64/data/games/long.prg" || fail "the long load differs"
 

@@ -277,8 +277,9 @@ TEST(ActivityLineTest, ProgressAndResultTexts) {
     EXPECT_EQ(ActivityLine::rateText(689, 1'000'000'000), "689 B/s");
     EXPECT_EQ(ActivityLine::rateText(20480, 10'000'000'000), "2.0 KB/s");
     EXPECT_EQ(ActivityLine::rateText(26, 0), "");
-    EXPECT_EQ(ActivityLine::progressText("GAME", 12700, 40002, 0), "LOAD GAME: 12,700 of 40,002 bytes");
-    EXPECT_EQ(ActivityLine::progressText("GAME", 20480, 40002, 10'000'000'000), "LOAD GAME: 20,480 of 40,002 bytes, 2.0 KB/s");
+    EXPECT_EQ(util_utf8(ActivityLine::progressText("GAME", 12700, 40002, 0)), "LOAD GAME: 12,700 of 40,002 bytes");
+    EXPECT_EQ(util_utf8(ActivityLine::progressText("GAME", 20480, 40002, 10'000'000'000)),
+              "LOAD GAME: 20,480 of 40,002 bytes, 2.0 KB/s");
     const uint64_t same = ~uint64_t{0};  // real time is bus time: keep the real time out of the text
     const struct {
         uint64_t sent, size, busNs;
@@ -297,10 +298,15 @@ TEST(ActivityLineTest, ProgressAndResultTexts) {
         {600, 0, 1'000'000'000, true, same, "LOAD GAME: 600 bytes in 1.0 s, 600 B/s"},
     };
     for (const auto& r : results)
-        EXPECT_EQ(ActivityLine::resultText("GAME", r.sent, r.size, r.busNs, r.whole, r.realNs == same ? r.busNs : r.realNs),
+        EXPECT_EQ(util_utf8(ActivityLine::resultText("GAME", r.sent, r.size, r.busNs, r.whole,
+                                                     r.realNs == same ? r.busNs : r.realNs)),
                   r.text);
-    // The name as the C64 sent it, shown as PETSCII.
-    EXPECT_EQ(ActivityLine::progressText("\x47\x41\x4d\x45", 0, 0, 0), "LOAD GAME: 0 bytes");
+    // The name as the C64 sent it, in the list's characters: a control code reversed, a
+    // shifted letter as the set draws it.
+    EXPECT_EQ(ActivityLine::progressText("\x05\xc7""AME", 0, 0, 0),
+              std::u32string(U"LOAD ") + static_cast<char32_t>(kReversed | U'E') + U"\U0001fb71AME: 0 bytes");
+    EXPECT_EQ(ActivityLine::resultText("\x05\xc7""AME", 4, 4, 0, true, 0, CharacterSet::kLowerUpper),
+              std::u32string(U"LOAD ") + static_cast<char32_t>(kReversed | U'e') + U"Game: 4 bytes in 0 ms");
 }
 
 TEST(TerminalStatusRowTest, WritesOnlyChangedCellsInOneSequence) {
