@@ -108,9 +108,10 @@ void GuiApplication::command(GuiCommand command, const char* name) {
     switch (command) {
     case cmQuit: _quit = true; break;
     case cmClose:
-        // The device window stays; the debug terminal is the one window to close, selected
-        // or not.
-        if (_desk->terminal().isShown()) _desk->terminal().close();
+        // A box over the others closes first. The device window stays; the debug terminal
+        // is the one window to close, selected or not.
+        if (active == &_desk->keysHelp() || active == &_desk->about()) active->close();
+        else if (_desk->terminal().isShown()) _desk->terminal().close();
         break;
     case cmResize:
         // The device window is the movable one: FINAL CUT's keyboard move mode (arrows move,

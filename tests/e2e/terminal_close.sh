@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The debug terminal can be closed and the drive goes on: a refused entry and a LOAD"$" still
-# work. Alt-F3 closes it whichever window is selected; Alt-D and File, Debug terminal show
+# work. Alt-F3 closes it whichever window is selected (a box over it first); Alt-D and File, Debug terminal show
 # it again or close it. The log is kept meanwhile: shown again, the window has what was
 # logged while it was closed, and the program ends normally. Every step waits for what it
 # checks rather than for a time.
@@ -12,7 +12,13 @@ terminal_closed() { ! terminal_shown; }
 # The File menu's items are on the screen only while it is open.
 menu_closed() { [[ $(screen) != *"Re-read          F5"* ]]; }
 
-# The device window is selected at the start: Alt-F3 still closes the terminal.
+# A box over the windows is closed first.
+keys F1
+wait_for 'these keys' || fail "F1 did not show the keys"
+keys M-F3
+wait_until eval '[[ $(screen) != *"these keys"* ]]' || fail "Alt-F3 did not close the keys' box"
+terminal_shown || fail "Alt-F3 closed the debug terminal with the keys' box"
+# The device window is selected now: Alt-F3 still closes the terminal.
 keys M-F3
 wait_until terminal_closed || fail "Alt-F3 with the device window selected did not close the debug terminal"
 [[ $(screen) != *"control socket"* ]] || fail "the log is still shown"
