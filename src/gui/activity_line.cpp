@@ -27,7 +27,7 @@ std::string seconds(uint64_t ns) {
 // Real time that differs from the bus's by more than this is said beside it.
 constexpr double kSameTime = 0.05;
 
-// A name the C64 sent, as the window shows PETSCII.
+// ASCII as characters.
 std::u32string text(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
 
 }  // namespace

@@ -40,11 +40,11 @@ public:
     // The text during a load, busNs into it: "LOAD GAME: 12,700 of 40,002 bytes, 2.1 KB/s",
     // the name as its characters in set (a control code reversed), as the list shows it.
     static std::u32string progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs,
-                                    CharacterSet set = CharacterSet::kUpperGraphics);
+                                       CharacterSet set = CharacterSet::kUpperGraphics);
     // The result of a load: "LOAD GAME: 40,002 bytes in 58 s, 689 B/s", or what the C64 got
     // of it; with "(simulated: 10 s real)" when realNs is not the same time.
     static std::u32string resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
-                                  uint64_t realNs, CharacterSet set = CharacterSet::kUpperGraphics);
+                                     uint64_t realNs, CharacterSet set = CharacterSet::kUpperGraphics);
 
     // The character set the names of the texts to come are drawn in.
     void setCharacterSet(CharacterSet set) { _set = set; }

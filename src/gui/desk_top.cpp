@@ -37,8 +37,8 @@ DeskTop::DeskTop(finalcut::FWidget* parent, GuiApplication* app, Drive* drive, c
             {this, app, FKey::F1, cmKeys},          {this, app, FKey::F5, cmReread},
             {this, app, FKey::Meta_d, cmTerminal},  {this, app, FKey::Meta_c, cmCharacterSet}} {
     const std::pair<finalcut::FMenuItem*, GuiCommand> items[] = {
-        {&_enterItem, cmEnter},       {&_upItem, cmUp},     {&_rereadItem, cmReread}, {&_terminalItem, cmTerminal}, {&_setItem, cmCharacterSet},
-        {&_exitItem, cmQuit},         {&_keysItem, cmKeys}, {&_aboutItem, cmAbout},
+        {&_enterItem, cmEnter},       {&_upItem, cmUp},     {&_rereadItem, cmReread}, {&_terminalItem, cmTerminal},
+        {&_setItem, cmCharacterSet},  {&_exitItem, cmQuit}, {&_keysItem, cmKeys},     {&_aboutItem, cmAbout},
     };
     for (const auto& [item, command] : items) item->addCallback("clicked", [app, command = command] { app->command(command); });
     _built = true;
