@@ -95,6 +95,12 @@ void ActivityLine::loadMoved(uint64_t sent, Moment now) {
     if (!_loading) return;
     _sent = sent;
     _text = progressText(_name, _sent, _size, now.bus - _start.bus, _set);
+    _moved = true;
+}
+
+void ActivityLine::showMoves() {
+    if (!_moved) return;
+    _moved = false;
     if (_size) _bar.setPercentage(static_cast<std::size_t>(_sent * 100 / _size));
     redraw();
 }
@@ -102,6 +108,7 @@ void ActivityLine::loadMoved(uint64_t sent, Moment now) {
 void ActivityLine::loadEnds(bool whole, Moment now) {
     if (!_loading) return;
     _loading = false;
+    _moved = false;
     _bar.hide();
     _text = resultText(_name, _sent, _size, now.bus - _start.bus, whole, now.real - _start.real, _set);
     redraw();

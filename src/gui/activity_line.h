@@ -23,9 +23,11 @@ public:
 
     explicit ActivityLine(finalcut::FWidget* parent);
 
-    // name is the name as the C64 sent it; sent is what the C64 has taken so far.
+    // name is the name as the C64 sent it; sent is what the C64 has taken so far. A move is
+    // only noted, in the middle of the bus's work: showMoves() draws it when that may be.
     void loadBegins(const std::string& name, uint64_t size, Moment now);
     void loadMoved(uint64_t sent, Moment now);
+    void showMoves();
     void loadEnds(bool whole, Moment now);
     void showResult(const std::string& text);
 
@@ -60,5 +62,6 @@ private:
     uint64_t _sent = 0;
     Moment _start{};
     bool _loading = false;
+    bool _moved = false;
     CharacterSet _set = CharacterSet::kUpperGraphics;
 };

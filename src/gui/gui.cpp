@@ -308,6 +308,7 @@ void GuiApplication::busOutput() {
 
 void GuiApplication::render() {
     _rendering = true;
+    _desk->activity().showMoves();
     DebugTerminal& terminal = _desk->terminal();
     if (terminal.isShown() && terminal.view()->pending()) terminal.view()->update();
     forceTerminalUpdate();
