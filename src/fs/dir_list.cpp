@@ -30,14 +30,14 @@ DirEntry* DirList::addHost(const std::string& name, uint32_t blocks, const char*
         std::string suffix = "#" + std::to_string(n);
         c64 = full.substr(0, kC64NameLength - suffix.size()) + suffix;
     }
-    DirEntry* e = append(name.c_str(), std::move(c64), blocks, type);
+    DirEntry* e = append(name, std::move(c64), blocks, type);
     e->_hostName = true;
     return e;
 }
 
-DirEntry* DirList::append(const char* name, std::string c64Name, uint32_t blocks, const char* type) {
+DirEntry* DirList::append(std::string name, std::string c64Name, uint32_t blocks, const char* type) {
     _c64Names.insert(c64Name);
-    DirEntry* e = new DirEntry(name, std::move(c64Name), static_cast<uint16_t>(blocks & 0xFFFF), type, _count);
+    DirEntry* e = new DirEntry(std::move(name), std::move(c64Name), static_cast<uint16_t>(blocks & 0xFFFF), type, _count);
     if (_last) _last->_next = e;
     else _first = e;
     _last = e;

@@ -12,6 +12,9 @@ class DirEntry {
 public:
     int32_t getIndex() const { return _index; }
     const char* getName() const { return _name.c_str(); }
+    // Every byte of the name, a zero byte too (a disk's directory can hold one); getName()
+    // ends at the first zero.
+    const std::string& getNameBytes() const { return _name; }
     const char* getC64Name() const { return _c64Name.c_str(); }
     const char* getType() const { return _type.c_str(); }
     // The type as the C64 names it in ",P" and "=P": P, S, U, R, D (a directory or a drive),
@@ -25,8 +28,8 @@ public:
 
 private:
     friend class DirList;
-    DirEntry(const char* name, std::string c64Name, uint16_t blocks, const char* type, int32_t index)
-        : _index(index), _name(name), _c64Name(std::move(c64Name)), _type(type), _blocks(blocks) {}
+    DirEntry(std::string name, std::string c64Name, uint16_t blocks, const char* type, int32_t index)
+        : _index(index), _name(std::move(name)), _c64Name(std::move(c64Name)), _type(type), _blocks(blocks) {}
 
     int32_t _index;
     std::string _name;
@@ -48,10 +51,8 @@ public:
     // An entry whose name is PETSCII already (from inside an image); blocks keeps its low 16
     // bits.
     DirEntry* add(const char* name, uint32_t blocks, const char* type);
-    // The name may hold any byte but zero; names with other sizes go through this one.
-    DirEntry* add(const std::string& name, uint32_t blocks, const char* type) {
-        return add(name.c_str(), blocks, type);
-    }
+    // The name may hold any byte; getName() and getC64Name() end at a zero one.
+    DirEntry* add(const std::string& name, uint32_t blocks, const char* type) { return append(name, name, blocks, type); }
     // An entry named by the host or an archive. Its C64 name is the PETSCII form, cut to 16;
     // one that another entry already has gets "#N" (the lowest N free) as its last characters
     // instead, so that every name the C64 lists loads the entry it lists. Which of two
@@ -73,7 +74,7 @@ public:
     DirEntry* next(const DirEntry* entry) const { return entry ? entry->_next : nullptr; }
 
 private:
-    DirEntry* append(const char* name, std::string c64Name, uint32_t blocks, const char* type);
+    DirEntry* append(std::string name, std::string c64Name, uint32_t blocks, const char* type);
 
     int32_t _count = 0;
     std::string _header;

@@ -136,6 +136,13 @@ std::string util_diskEntryName(const uint8_t* entry) {
     return name;
 }
 
+std::string util_diskListedName(const uint8_t* entry) {
+    std::string name;
+    for (int i = 0; i < kDirNameLength && entry[kDirEntryName + i] != kFill; ++i)
+        name += static_cast<char>(entry[kDirEntryName + i]);
+    return name;
+}
+
 int util_diskWalkDirectorySectors(const DiskLayout& layout, const DiskArea& area, const DiskSectorReader& read,
                                   const uint8_t* headerSector, bool onlyDirTrack,
                                   const std::function<bool(int track, int sector, const uint8_t* bytes)>& visit) {
@@ -179,7 +186,7 @@ void util_diskListDirectory(const DiskLayout& layout, const DiskArea& area, cons
         uint8_t type = entry[kDirEntryType];
         if (util_diskEntryPresent(type)) {
             uint32_t blocks = entry[kDirEntryBlocks] | (entry[kDirEntryBlocks + 1] << 8);
-            list->add(util_diskEntryName(entry), blocks, util_diskTypeText(layout, type).c_str());
+            list->add(util_diskListedName(entry), blocks, util_diskTypeText(layout, type).c_str());
         }
         return true;
     });

@@ -61,6 +61,8 @@ std::string util_diskTypeText(const DiskLayout& layout, uint8_t typeByte);
 
 // The entry's name: its 16 name bytes up to the first 0xA0 (or zero byte).
 std::string util_diskEntryName(const uint8_t* entry);
+// The name as a 1541 lists it: the name bytes up to the first 0xA0, zero bytes included.
+std::string util_diskListedName(const uint8_t* entry);
 
 // Gives each 32-byte entry slot (present or not) of the area's directory chain, in order, to
 // visit, which gives false to end the walk. The chain starts at the link of the header

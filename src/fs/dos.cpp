@@ -154,6 +154,11 @@ bool FileSystemDOS::sharesName(const DirEntry* entry) const {
     return false;
 }
 
+std::string FileSystemDOS::getHostName(const DirEntry* entry) const {
+    auto host = _hostNames.find(entry);
+    return host == _hostNames.end() ? FileSystem::getHostName(entry) : host->second;
+}
+
 std::unique_ptr<File> FileSystemDOS::openFile(const char* dirPath, DirEntry* entry) {
     auto pc64 = _pc64.find(entry);
     if (pc64 == _pc64.end()) {

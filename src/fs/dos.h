@@ -30,6 +30,7 @@ public:
     explicit FileSystemDOS(std::unique_ptr<File> file);
     ~FileSystemDOS() override = default;
     std::unique_ptr<File> openFile(const char* dirPath, DirEntry* entry) override;
+    std::string getHostName(const DirEntry* entry) const override;
 
     bool isWritable() const override;
     std::unique_ptr<FileWriter> createFile(const std::string& name, char type, WriteMode mode,

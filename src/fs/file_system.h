@@ -35,6 +35,9 @@ public:
     virtual const char* getEnteredName() { return _entered ? _entered->getName() : nullptr; }
     virtual File* getFile() { return _file.get(); }
     virtual const char* getTitle() { return _title.c_str(); }
+    // The entry's name as the host or the archive has it, which a window shows beside the
+    // C64 name; "" for an entry that has no other name (inside a C64 image).
+    virtual std::string getHostName(const DirEntry* entry) const { return entry->isHostName() ? entry->getName() : ""; }
 
     const DosHost* getHost() const { return _host; }
 

@@ -1,5 +1,6 @@
 #include "gui/activity_line.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "gui/screen_string.h"
@@ -16,12 +17,18 @@ constexpr int kBarWidth = 26;
 std::string seconds(uint64_t ns) {
     char text[32];
     const double s = static_cast<double>(ns) / 1e9;
-    std::snprintf(text, sizeof text, s < 10 ? "%.1f s" : "%.0f s", s);
+    if (s < 1)
+        std::snprintf(text, sizeof text, "%.0f ms", s * 1e3);
+    else
+        std::snprintf(text, sizeof text, s < 10 ? "%.1f s" : "%.0f s", s);
     return text;
 }
 
-// A name the C64 sent, as the window shows PETSCII.
-std::string shownName(const std::string& name) { return util_utf8(util_petsciiText(name.data(), name.size())); }
+// Real time that differs from the bus's by more than this is said beside it.
+constexpr double kSameTime = 0.05;
+
+// ASCII as characters.
+std::u32string text(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
 
 }  // namespace
 
@@ -39,56 +46,77 @@ std::string ActivityLine::withSeparators(uint64_t n) {
     return digits;
 }
 
-std::string ActivityLine::progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t ns) {
-    std::string text = "LOAD " + shownName(name) + ": " + withSeparators(sent);
-    if (size) text += " of " + withSeparators(size);
-    text += " bytes";
-    if (ns >= 100'000'000) {
-        char rate[32];
-        std::snprintf(rate, sizeof rate, ", %.1f KB/s", static_cast<double>(sent) / 1024.0 / (static_cast<double>(ns) / 1e9));
-        text += rate;
-    }
-    return text;
+std::string ActivityLine::rateText(uint64_t bytes, uint64_t ns) {
+    if (ns == 0) return "";
+    const double perSecond = static_cast<double>(bytes) / (static_cast<double>(ns) / 1e9);
+    char rate[32];
+    if (perSecond < 1000)
+        std::snprintf(rate, sizeof rate, "%.0f B/s", perSecond);
+    else
+        std::snprintf(rate, sizeof rate, "%.1f KB/s", perSecond / 1024.0);
+    return rate;
 }
 
-std::string ActivityLine::resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t ns, bool whole) {
-    if (whole) return "LOAD " + shownName(name) + ": " + withSeparators(size ? size : sent) + " bytes in " + seconds(ns);
-    return "LOAD " + shownName(name) + " cut short: " + withSeparators(sent) + (size ? " of " + withSeparators(size) : "") +
-           " bytes in " + seconds(ns);
+std::u32string ActivityLine::progressText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs,
+                                          CharacterSet set) {
+    std::string figures = ": " + withSeparators(sent);
+    if (size) figures += " of " + withSeparators(size);
+    figures += " bytes";
+    // Too early for a rate that means anything.
+    if (busNs >= 100'000'000) figures += ", " + rateText(sent, busNs);
+    return U"LOAD " + util_petsciiText(name.data(), name.size(), set) + text(figures);
 }
 
-void ActivityLine::loadBegins(const std::string& name, uint64_t size, uint64_t now) {
+std::u32string ActivityLine::resultText(const std::string& name, uint64_t sent, uint64_t size, uint64_t busNs, bool whole,
+                                        uint64_t realNs, CharacterSet set) {
+    std::string figures =
+        whole ? ": " + withSeparators(sent) : " cut short: " + withSeparators(sent) + (size ? " of " + withSeparators(size) : "");
+    figures += " bytes in " + seconds(busNs);
+    if (busNs) figures += ", " + rateText(sent, busNs);
+    const double bus = static_cast<double>(busNs);
+    if (std::abs(static_cast<double>(realNs) - bus) > kSameTime * bus) figures += " (simulated: " + seconds(realNs) + " real)";
+    return U"LOAD " + util_petsciiText(name.data(), name.size(), set) + text(figures);
+}
+
+void ActivityLine::loadBegins(const std::string& name, uint64_t size, Moment now) {
     _name = name;
     _size = size;
     _sent = 0;
     _start = now;
     _loading = true;
-    _text = progressText(_name, 0, _size, 0);
+    _text = progressText(_name, 0, _size, 0, _set);
     _bar.setPercentage(0);
     place();
     if (_size) _bar.show();
     redraw();
 }
 
-void ActivityLine::loadMoved(uint64_t sent, uint64_t now) {
+void ActivityLine::loadMoved(uint64_t sent, Moment now) {
     if (!_loading) return;
     _sent = sent;
-    _text = progressText(_name, _sent, _size, now - _start);
+    _text = progressText(_name, _sent, _size, now.bus - _start.bus, _set);
+    _moved = true;
+}
+
+void ActivityLine::showMoves() {
+    if (!_moved) return;
+    _moved = false;
     if (_size) _bar.setPercentage(static_cast<std::size_t>(_sent * 100 / _size));
     redraw();
 }
 
-void ActivityLine::loadEnds(bool whole, uint64_t now) {
+void ActivityLine::loadEnds(bool whole, Moment now) {
     if (!_loading) return;
     _loading = false;
+    _moved = false;
     _bar.hide();
-    _text = resultText(_name, _sent, _size, now - _start, whole);
+    _text = resultText(_name, _sent, _size, now.bus - _start.bus, whole, now.real - _start.real, _set);
     redraw();
 }
 
 void ActivityLine::showResult(const std::string& text) {
     if (_loading) return;  // the load's own line stays until it ends
-    _text = text;
+    _text = util_hostText(text.data(), text.size());
     redraw();
 }
 
@@ -107,8 +135,8 @@ void ActivityLine::draw() {
     setColor(wc->dialog_fg, wc->dialog_bg);
     const size_t width = getWidth();
     const size_t room = _bar.isShown() && width > static_cast<size_t>(kBarWidth + 2) ? width - kBarWidth - 2 : width;
-    const std::u32string text = util_hostText(_text.data(), _text.size());
-    print() << FPoint{1, 1} << util_screenString(util_fitCells(U" " + text, room));
+    print() << FPoint{1, 1};
+    util_printScreenText(*this, util_fitCells(U" " + _text, room));
     if (room < width) print() << util_screenString(std::u32string(width - room, U' '));
     if (_bar.isShown()) _bar.redraw();
 }

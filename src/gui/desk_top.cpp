@@ -35,10 +35,10 @@ DeskTop::DeskTop(finalcut::FWidget* parent, GuiApplication* app, Drive* drive, c
             {this, app, FKey::F29, cmResize},       // Ctrl-F5
             {this, app, FKey::F6, cmNext},          {this, app, FKey::F18, cmPrev},  // Shift-F6
             {this, app, FKey::F1, cmKeys},          {this, app, FKey::F5, cmReread},
-            {this, app, FKey::Meta_d, cmTerminal}} {
+            {this, app, FKey::Meta_d, cmTerminal},  {this, app, FKey::Meta_c, cmCharacterSet}} {
     const std::pair<finalcut::FMenuItem*, GuiCommand> items[] = {
         {&_enterItem, cmEnter},       {&_upItem, cmUp},     {&_rereadItem, cmReread}, {&_terminalItem, cmTerminal},
-        {&_exitItem, cmQuit},         {&_keysItem, cmKeys}, {&_aboutItem, cmAbout},
+        {&_setItem, cmCharacterSet},  {&_exitItem, cmQuit}, {&_keysItem, cmKeys},     {&_aboutItem, cmAbout},
     };
     for (const auto& [item, command] : items) item->addCallback("clicked", [app, command = command] { app->command(command); });
     _built = true;

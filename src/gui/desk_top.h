@@ -43,6 +43,7 @@ private:
     finalcut::FMenuItem _upItem{"&Up               Left", &_fileMenu};
     finalcut::FMenuItem _rereadItem{"&Re-read          F5", &_fileMenu};
     finalcut::FMenuItem _terminalItem{"&Debug terminal   Alt-D", &_fileMenu};
+    finalcut::FMenuItem _setItem{"Character &set    Alt-C", &_fileMenu};
     finalcut::FMenuItem _exitItem{"E&xit             Alt-X", &_fileMenu};
     finalcut::FMenu _helpMenu{"&Help", &_menuBar};
     finalcut::FMenuItem _keysItem{"&Keys   F1", &_helpMenu};
@@ -54,6 +55,6 @@ private:
     InfoBox _about;
     ActivityLine _activity{this};
     KeyLine _keyLine;
-    CommandKey _keys[9];
+    CommandKey _keys[10];
     bool _built = false;
 };

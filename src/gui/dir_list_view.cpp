@@ -4,6 +4,7 @@
 
 #include "fs/dir_list.h"
 #include "fs/drive.h"
+#include "fs/file_system.h"
 #include "gui/gui.h"
 #include "gui/screen_string.h"
 #include "gui/screen_text.h"
@@ -33,20 +34,35 @@ void DirListView::getText(const DirList* list, char* dest, int item, int maxLen)
                   de->getName(), de->getType());
 }
 
-std::u32string DirListView::nameText(const DirEntry* entry) {
-    const std::string name = entry->getName();
-    return entry->isHostName() ? util_hostText(name.data(), name.size()) : util_petsciiText(name.data(), name.size());
+std::u32string DirListView::nameText(const DirEntry* entry, CharacterSet set) {
+    // An image's entry has no other name; the C64 name of a host's is its PETSCII form.
+    const std::string& name = entry->isHostName() ? std::string(entry->getC64Name()) : entry->getNameBytes();
+    return util_petsciiText(name.data(), name.size(), set);
 }
 
-std::u32string DirListView::lineText(const DirEntry* entry, size_t cells) {
+std::u32string DirListView::lineText(const DirEntry* entry, size_t cells, CharacterSet set, const std::string& hostName) {
     char number[8];
     std::snprintf(number, sizeof number, "%-5d ", static_cast<int>(entry->getBlocks()));
     const std::string type = entry->getType();
     std::u32string line(number, number + 6);
-    line += util_fitCells(nameText(entry), 16);
+    line += util_fitCells(nameText(entry, set), 16);
     line += U' ';
     line += util_fitCells(util_hostText(type.data(), type.size()), 5);
+    const size_t used = line.size();
+    if (!hostName.empty() && cells >= used + kLeastHostCells) {
+        line += U"  ";
+        const std::u32string host = util_hostText(hostName.data(), hostName.size());
+        const size_t room = cells - used - 2;
+        size_t hostCells = 0;
+        for (char32_t ch : host) hostCells += util_cellWidth(ch) > 1 ? 2 : 1;
+        line += hostCells <= room ? host : util_fitCells(host, room - 1) + U"\u2026";
+    }
     return util_fitCells(line, cells);
+}
+
+void DirListView::setCharacterSet(CharacterSet set) {
+    _set = set;
+    redraw();
 }
 
 void DirListView::refresh(int item) {
@@ -109,8 +125,10 @@ void DirListView::draw() {
         } else {
             setColor(wc->list_fg, wc->list_bg);
         }
-        const std::u32string line = entry ? lineText(entry, width) : std::u32string(width, U' ');
-        print() << FPoint{1, row + 1} << util_screenString(line);
+        const std::u32string line =
+            entry ? lineText(entry, width, _set, _drive->getCurrent()->getHostName(entry)) : std::u32string(width, U' ');
+        print() << FPoint{1, row + 1};
+        util_printScreenText(*this, line);
         if (entry) entry = _list->next(entry);
     }
     // The scroll bar is a sibling in the window; it follows the list's every redraw.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "gui/screen_text.h"
+
 class DirEntry;
 class DirList;
 class Drive;
@@ -26,11 +28,20 @@ public:
     // The list line of entry item: "%-5u %-16.16s %-5.5s" of blocks, name and type text, cut
     // to maxLen - 1 characters. maxLen must exceed 10 and the list must hold item.
     static void getText(const DirList* list, char* dest, int item, int maxLen);
-    // The same line as the window shows it in `cells` cells: the name as its characters
-    // (screen_text.h), cut or padded to 16 cells.
-    static std::u32string lineText(const DirEntry* entry, size_t cells);
-    // The characters of an entry's name: PETSCII from inside an image, host text otherwise.
-    static std::u32string nameText(const DirEntry* entry);
+    // The same line as the window shows it in `cells` cells: the C64 name, the one the C64
+    // lists and types, as its characters in `set` (screen_text.h) cut or padded to 16
+    // cells; then, where the line has room for kLeastHostCells more, the host's name of the
+    // entry (hostName, none if empty), with "…" for what does not fit.
+    static std::u32string lineText(const DirEntry* entry, size_t cells, CharacterSet set = CharacterSet::kUpperGraphics,
+                                   const std::string& hostName = "");
+    // The characters of an entry's C64 name, every byte of it.
+    static std::u32string nameText(const DirEntry* entry, CharacterSet set = CharacterSet::kUpperGraphics);
+    // The host's name as the line shows it: two blanks, then as much as fits.
+    static constexpr size_t kLeastHostCells = 12;
+
+    // The character set the names are drawn in.
+    void setCharacterSet(CharacterSet set);
+    CharacterSet characterSet() const { return _set; }
 
     void onKeyPress(finalcut::FKeyEvent* ev) override;
     void onMouseDown(finalcut::FMouseEvent* ev) override;
@@ -52,4 +63,5 @@ private:
     int _range = 0;
     int _focused = 0;
     int _top = 0;
+    CharacterSet _set = CharacterSet::kUpperGraphics;
 };

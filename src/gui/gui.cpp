@@ -108,7 +108,10 @@ void GuiApplication::command(GuiCommand command, const char* name) {
     switch (command) {
     case cmQuit: _quit = true; break;
     case cmClose:
-        if (active == &_desk->terminal()) _desk->terminal().close();
+        // A box over the others closes first. The device window stays; the debug terminal
+        // is the one window to close, selected or not.
+        if (active == &_desk->keysHelp() || active == &_desk->about()) active->close();
+        else if (_desk->terminal().isShown()) _desk->terminal().close();
         break;
     case cmResize:
         // The device window is the movable one: FINAL CUT's keyboard move mode (arrows move,
@@ -124,10 +127,11 @@ void GuiApplication::command(GuiCommand command, const char* name) {
     case cmEnter: device.list().selectItem(); break;
     case cmUp: putChangeDirectory(".."); break;
     case cmReread: reread(); break;
-    case cmTerminal: showTerminal(); break;
+    case cmTerminal: toggleTerminal(); break;
     case cmKeys: _desk->keysHelp().open(keysText()); break;
     case cmAbout: showAbout(); break;
     case cmEscape: escapePressed(); break;
+    case cmCharacterSet: switchCharacterSet(); break;
     }
 }
 
@@ -139,7 +143,8 @@ std::vector<std::string> GuiApplication::keysText() {
         "F5                    re-read the directory",
         "F6, Shift-F6          next, previous window",
         "Ctrl-F5               move the device window",
-        "Alt-D                 show the debug terminal",
+        "Alt-D                 show or close the debug terminal",
+        "Alt-C                 names in the C64's other character set",
         "Alt-F3                close the debug terminal",
         "F10, Alt-F, Alt-H     the menus",
         "F1                    these keys",
@@ -155,14 +160,28 @@ void GuiApplication::showAbout() {
     _desk->about().open(lines);
 }
 
+void GuiApplication::switchCharacterSet() {
+    DirListView& list = _desk->device().list();
+    const bool lower = list.characterSet() == CharacterSet::kUpperGraphics;
+    const CharacterSet set = lower ? CharacterSet::kLowerUpper : CharacterSet::kUpperGraphics;
+    list.setCharacterSet(set);
+    _desk->activity().setCharacterSet(set);
+    _desk->activity().showResult(lower ? "names in the C64's lower/upper case set (Alt-C: upper case/graphics)"
+                                       : "names in the C64's upper case/graphics set (Alt-C: lower/upper case)");
+}
+
 void GuiApplication::escapePressed() {
     const uint64_t t = now();
     if (_lastEscape && t - _lastEscape < kEscapeTwiceNs) _quit = true;
     _lastEscape = t;
 }
 
-void GuiApplication::showTerminal() {
+void GuiApplication::toggleTerminal() {
     DebugTerminal& terminal = _desk->terminal();
+    if (terminal.isShown()) {
+        terminal.close();
+        return;
+    }
     terminal.show();
     terminal.raiseWindow();
     terminal.activateDialog();
@@ -214,6 +233,10 @@ void GuiApplication::reread() {
     showDirectory(item < list->getCount() ? item : 0);
 }
 
+void GuiApplication::followDrive() {
+    if (drive->generation() != _generation) showDirectory(drive->lastCursor());
+}
+
 void GuiApplication::showDirectory(int item) {
     _generation = drive->generation();
     _desk->device().showDirectory(item);
@@ -224,18 +247,20 @@ void GuiApplication::notify(const std::string& message) {
     _desk->activity().showResult(message);
 }
 
-// A transfer's start and end are only noted: the next quiet turn shows them. Its progress
-// shows at the safe points between bytes, as the log's block counter does.
+ActivityLine::Moment GuiApplication::moment() const {
+    const uint64_t real = now();
+    return {_platform.busNs ? _platform.busNs() : real, real};
+}
+
+// A transfer is only noted here: its progress shows at the safe points between bytes (the
+// log's block counter comes right after each step), its end at the next quiet turn.
 void GuiApplication::transferBegins(const std::string& name, uint64_t size) {
-    _desk->activity().loadBegins(name, size, now());
+    _desk->activity().loadBegins(name, size, moment());
 }
 
-void GuiApplication::transferMoved(uint64_t sent) {
-    _desk->activity().loadMoved(sent, now());
-    busOutput();
-}
+void GuiApplication::transferMoved(uint64_t sent) { _desk->activity().loadMoved(sent, moment()); }
 
-void GuiApplication::transferEnds(bool whole) { _desk->activity().loadEnds(whole, now()); }
+void GuiApplication::transferEnds(bool whole) { _desk->activity().loadEnds(whole, moment()); }
 
 void GuiApplication::processExternalUserEvent() { exitLoop(); }
 
@@ -248,7 +273,7 @@ int GuiApplication::poll() {
     setTerminalUpdates(quiet ? TerminalUpdate::Continue : TerminalUpdate::Stop);
     // The C64 changed directory (CD on channel 15): the window follows in the first turn
     // that may draw.
-    if (quiet && drive->generation() != _generation) showDirectory(drive->lastCursor());
+    if (quiet) followDrive();
     if (_pending) {
         _pending = false;
         std::string name;
@@ -275,12 +300,15 @@ void GuiApplication::busOutput() {
     if (!_pacer.safeUpdateDue(t) || !_platform.busWaits()) return;
     _pacer.safeUpdated(t);
     setTerminalUpdates(TerminalUpdate::Continue);
+    // A CD of the C64 just before this transfer shows now, not once the bus is quiet again.
+    followDrive();
     render();
     setTerminalUpdates(TerminalUpdate::Stop);
 }
 
 void GuiApplication::render() {
     _rendering = true;
+    _desk->activity().showMoves();
     DebugTerminal& terminal = _desk->terminal();
     if (terminal.isShown() && terminal.view()->pending()) terminal.view()->update();
     forceTerminalUpdate();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/activity_line.h"
 #include "gui/gui_command.h"
 #include "gui/gui_platform.h"
 #include "gui/screen_pacer.h"
@@ -78,9 +79,13 @@ private:
     void reread();
     // Shows the drive's current directory with the cursor on item.
     void showDirectory(int item);
-    void showTerminal();
+    // Shows the directory the C64 changed to, if it did since the last one shown.
+    void followDrive();
+    ActivityLine::Moment moment() const;
+    void toggleTerminal();
     void showAbout();
     void escapePressed();
+    void switchCharacterSet();
     // Writes pending screen changes (debug terminal, FINAL CUT's views, status row).
     void render();
     void cycleWindows(bool forward);

@@ -13,8 +13,9 @@ enum GuiCommand : int {
     cmEnter,     // enter the focused entry
     cmUp,        // up one level
     cmReread,    // read the current directory afresh
-    cmTerminal,  // show the debug terminal (again)
+    cmTerminal,  // show the debug terminal again, or close it
     cmKeys,      // the keys' help
     cmAbout,
     cmEscape,    // Esc, twice within a second: the way out that always works
+    cmCharacterSet,  // draw names in the C64's other character set
 };

@@ -12,5 +12,8 @@ struct GuiPlatform {
     std::function<bool()> busWaits;
     // Run at the start of every turn (the simulator's control socket).
     std::function<void()> idleWork;
+    // The bus's clock in nanoseconds where it is not real time (the simulated board's, which
+    // runs faster). Null: real time.
+    std::function<uint64_t()> busNs;
     ScreenPacer::Settings pacing;
 };

@@ -1,5 +1,7 @@
 #include "gui/screen_session.h"
 
+#include <cstdio>
+
 #include "gui/gui.h"
 #include "gui/terminal_io.h"
 #include "link/parallel_cable.h"
@@ -14,6 +16,7 @@ GuiPlatform ScreenSession::platform(ParallelCable& cable, VirtualClock* pacedClo
     // listener is no such point: after a command's last byte the drive lets both lines go,
     // which a C64 already in its next ATN takes for "ready for data".)
     platform.busWaits = [c] { return c->betweenTalkerBytes(); };
+    if (pacedClock) platform.busNs = [pacedClock] { return pacedClock->now(); };
     platform.idleWork = [work = std::move(idleWork), pacedClock] {
         work();
         if (pacedClock) pacedClock->skipRealTime();
@@ -26,7 +29,16 @@ ScreenSession::ScreenSession(Drive* drive, ParallelCable& cable, VirtualClock* p
     : _pacedClock(pacedClock),
       _application(std::make_unique<GuiApplication>(drive, platform(cable, pacedClock, std::move(idleWork)))) {}
 
-ScreenSession::~ScreenSession() = default;
+ScreenSession::~ScreenSession() {
+    const int rows = static_cast<int>(_application->getDesktopHeight());
+    _application.reset();
+    // Leaving the window restores the cursor to where it was saved last, and the status
+    // row's writes save it too, somewhere in the window. The last row of the restored screen
+    // is always free (the start-up lines end with a line feed), so the shell's prompt starts
+    // there, on a line of its own.
+    std::printf("\033[%d;1H", rows);
+    std::fflush(stdout);
+}
 
 StatusRow& ScreenSession::statusRow() { return _application->statusRow(); }
 

@@ -12,7 +12,7 @@ namespace {
 // through the centre take the light box-drawing lines.
 const char32_t kGraphicsC0[32] = {
     U'\u2500',      // C0 horizontal line, centre
-    U'\u2660',      // C1 spade (a capital A as well, see petsciiGlyph)
+    U'\u2660',      // C1 spade
     U'\u2502',      // C2 vertical line, centre
     U'\U0001FB78',  // C3 horizontal line, one eighth above the centre
     U'\U0001FB77',  // C4 horizontal line, two eighths above
@@ -111,10 +111,32 @@ char32_t decodeUtf8(const unsigned char* bytes, size_t length, size_t i, size_t&
     return ch;
 }
 
+// The characters the lower/upper case set draws otherwise, beyond the letters.
+char32_t lowerSetGraphic(uint8_t byte) {
+    switch (byte) {
+    case 0xA9: return U'\U0001FB99';  // shade slashed the other way than DFh
+    case 0xBA: return U'\u2713';      // check mark
+    case 0xDE: return U'\U0001FB95';  // checker board, where the other set has pi
+    case 0xDF: return U'\U0001FB98';  // shade slashed, where the other set has a triangle
+    default: return 0;
+    }
+}
+
 }  // namespace
 
-char32_t petsciiGlyph(uint8_t byte) {
-    if (byte >= 0x20 && byte < 0x40) return byte;  // blank, digits and punctuation as in ASCII
+char32_t petsciiGlyph(uint8_t byte, CharacterSet set) {
+    const bool lower = set == CharacterSet::kLowerUpper;
+    // A control code shows as the reversed character of its screen code.
+    if (byte < 0x20) return petsciiGlyph(static_cast<uint8_t>(0x40 + byte), set) | kReversed;
+    if (byte >= 0x80 && byte < 0xA0) return petsciiGlyph(static_cast<uint8_t>(0x40 + byte), set) | kReversed;
+    // The same characters under other codes.
+    if (byte >= 0x60 && byte < 0x80) byte = static_cast<uint8_t>(byte + 0x60);
+    else if (byte >= 0xE0 && byte < 0xFF) byte = static_cast<uint8_t>(byte - 0x40);
+    else if (byte == 0xFF) byte = 0xDE;
+    if (byte < 0x40) return byte;  // blank, digits and punctuation as in ASCII
+    if (byte >= 0x41 && byte <= 0x5A) return lower ? U'a' + (byte - 0x41) : byte;
+    if (lower && byte >= 0xC1 && byte <= 0xDA) return U'A' + (byte - 0xC1);
+    if (lower && lowerSetGraphic(byte)) return lowerSetGraphic(byte);
     switch (byte) {
     case 0x40: return U'@';
     case 0x5B: return U'[';
@@ -122,20 +144,13 @@ char32_t petsciiGlyph(uint8_t byte) {
     case 0x5D: return U']';
     case 0x5E: return U'\u2191';  // up arrow
     case 0x5F: return U'\u2190';  // left arrow
-    case 0x60: return kGraphicsC0[0];
-    case 0xFF: return U'\u03C0';
     default: break;
     }
-    if (byte >= 0x41 && byte <= 0x5A) return byte;
-    if ((byte >= 0x61 && byte <= 0x7A) || (byte >= 0xC1 && byte <= 0xDA)) return U'A' + (byte & 0x1F) - 1;
-    if (byte >= 0x60 && byte < 0x80) return kGraphicsC0[byte - 0x60];
-    if (byte >= 0xC0 && byte < 0xE0) return kGraphicsC0[byte - 0xC0];
-    if (byte >= 0xA0 && byte < 0xC0) return kGraphicsA0[byte - 0xA0];
-    if (byte >= 0xE0) return kGraphicsA0[byte - 0xE0];
-    return kPlaceholder;  // 00h-1Fh and 80h-9Fh: colours, cursor moves and other controls
+    return byte >= 0xC0 ? kGraphicsC0[byte - 0xC0] : kGraphicsA0[byte - 0xA0];
 }
 
 int util_cellWidth(char32_t ch) {
+    ch &= ~kReversed;
     if (ch < 0x7F) return ch < 0x20 ? -1 : 1;
     return wcwidth(static_cast<wchar_t>(ch));
 }
@@ -157,10 +172,10 @@ std::u32string util_hostText(const char* bytes, size_t length) {
     return out;
 }
 
-std::u32string util_petsciiText(const char* bytes, size_t length) {
+std::u32string util_petsciiText(const char* bytes, size_t length, CharacterSet set) {
     std::u32string out;
     out.reserve(length);
-    for (size_t i = 0; i < length; ++i) out += petsciiGlyph(static_cast<uint8_t>(bytes[i]));
+    for (size_t i = 0; i < length; ++i) out += petsciiGlyph(static_cast<uint8_t>(bytes[i]), set);
     return out;
 }
 
@@ -196,6 +211,6 @@ std::u32string util_fitCellsFromLeft(const std::u32string& text, size_t cells) {
 
 std::string util_utf8(const std::u32string& text) {
     std::string out;
-    for (char32_t ch : text) appendUtf8(out, ch);
+    for (char32_t ch : text) appendUtf8(out, ch & ~kReversed);
     return out;
 }

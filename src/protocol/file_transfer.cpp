@@ -31,13 +31,16 @@ ByteOutcome Protocol::sendFile(File* file) {
             size_t total = bytes + 1;
             if (!eoi && _cutShortNs)
                 for (++total; file->getc() >= 0;) ++total;
-            reportCutShort(_talkName, bytes + (sent.delivered() ? 1 : 0), total);
+            const uint32_t delivered = bytes + (sent.delivered() ? 1 : 0);
+            _app->transferMoved(delivered);
+            reportCutShort(_talkName, delivered, total);
             return sent;
         }
         if (bytes % kBlockBytes == 0) {
             ++blocks;
+            // Before the log line, whose output may show it at once.
+            _app->transferMoved(bytes + 1);
             logf("[%3u]%c", blocks, blocks % kBlocksPerLogLine ? ' ' : '\n');
-            _app->transferMoved(bytes);
         }
         ++bytes;
         held = next;

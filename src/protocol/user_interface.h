@@ -18,8 +18,9 @@ public:
     virtual void notify(const std::string& message);
 
     // A file on its way to the C64: it begins (the name the C64 asked for, its size in bytes),
-    // moves on (bytes sent so far) and ends (whole, or cut short). Called between bytes, in
-    // the middle of the transfer: a window only takes note and draws when it may.
+    // moves on (the bytes the C64 has taken so far; the last call, just before the end, has
+    // them all) and ends (whole, or cut short). Called between bytes, in the middle of the
+    // transfer: a window only takes note and draws when it may.
     virtual void transferBegins(const std::string& /*name*/, uint64_t /*size*/) {}
     virtual void transferMoved(uint64_t /*sent*/) {}
     virtual void transferEnds(bool /*whole*/) {}

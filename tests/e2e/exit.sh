@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every way out ends with status 0 and leaves nothing behind: Alt-X, File/Exit, Ctrl-C, Esc
 # twice, and every signal that would end it at once. The terminal is restored (no alternate
-# screen), the control socket and every temporary file are gone.
+# screen) with the cursor at the start of a free line below the start-up lines, where the
+# shell's prompt goes; the control socket and every temporary file are gone.
 source "$(dirname "$0")/lib/tmux_drive.bash"
 make_fixture
 add_disk_image
@@ -31,5 +32,9 @@ for way in alt-x menu ctrl-c esc-esc TERM INT HUP QUIT USR1 USR2 ALRM VTALRM PRO
     [[ $(tm display -p -t drive '#{alternate_on}') == 0 ]] || fail "$way: terminal not restored"
     # Nothing of the teardown on the restored screen: it ends with the start-up lines.
     [[ $(screen | grep -av '^ *$' | tail -1) == *"found 2 devices."* ]] || fail "$way: output after the window: $(screen)"
+    read -r x y < <(tm display -p -t drive '#{cursor_x} #{cursor_y}')
+    last=$(screen | grep -an 'found 2 devices.' | tail -1 | cut -d: -f1)
+    [[ $x == 0 && $y -ge $last && -z $(row $((y + 1)) | tr -d ' ') ]] ||
+        fail "$way: the cursor is left at column $x of row $((y + 1)), not on a free line below row $last"
 done
 echo PASS

@@ -28,7 +28,7 @@ wait_for '[  1] [  2] [  3]' || fail "no block counter in the log: $(terminal_ro
 [[ $(terminal_rows) == *"sending file ("*"DEFENDER.PRG)..."* ]] || fail "no file log line"
 wait_until status_holds '-EOF-' || fail "no end of file on the status row: '$(row 1)'"
 
-[[ $(activity) == " LOAD DEFENDER.PRG: 600 bytes in "*" s"* ]] || fail "no result line: '$(activity)'"
+[[ $(activity) =~ ^\ LOAD\ DEFENDER\.PRG:\ 600\ bytes\ in\ [0-9.]+\ m?s,\ [0-9.]+\ K?B/s ]] || fail "no result line: '$(activity)'"
 c64 load NOPE >/dev/null 2>&1 && fail "NOPE loaded"
 wait_for '?FILE NOT FOUND: NOPE' 25 24 || fail "no result line for a missing file: '$(activity)'"
 
@@ -40,7 +40,7 @@ wait_for 'LONG.PRG' || fail "LONG.PRG not listed"
 c64 load LONG.PRG -o "$WORK/long" 2>"$WORK/c64.err" &
 loader=$!
 wait_for 'of 16,000 bytes, ' 300 24 || fail "no progress line: '$(activity)'"
-[[ $(activity) =~ ^\ LOAD\ LONG\.PRG:\ [0-9,]+\ of\ 16,000\ bytes,\ [0-9.]+\ KB/s\ +█ ]] || fail "progress line: '$(activity)'"
+[[ $(activity) =~ ^\ LOAD\ LONG\.PRG:\ [0-9,]+\ of\ 16,000\ bytes,\ [0-9.]+\ K?B/s\ +█ ]] || fail "progress line: '$(activity)'"
 wait "$loader" || fail "LOAD\"LONG.PRG\" failed: $(cat "$WORK/c64.err")"
 cmp -s "$WORK/long" "$WORK/c/emu/c64/data/games/long.prg" || fail "the long load differs"
 wait_for 'LOAD LONG.PRG: 16,000 bytes in ' 25 24 || fail "no result after the long load: '$(activity)'"

@@ -35,7 +35,8 @@ check_layout() {
     ((${#frame} + 1 == dw)) || fail "$at: device window $((${#frame} + 1)) wide, not $dw"
     local list
     list=$(screen | sed -n "6,$((bottom - 2))p")
-    grep -Eq '^│ [0-9]{1,5} +GAMES {13}DIR {5}' <<<"$list" || fail "$at: no GAMES line: $list"
+    # The host's name follows where the window has room for it.
+    grep -Eq '^│ [0-9]{1,5} +GAMES {13}DIR ( {4}|  games )' <<<"$list" || fail "$at: no GAMES line: $list"
     grep -Eq '^│ 1 {5}README\.TXT {8}PRG  ' <<<"$list" || fail "$at: no README.TXT line: $list"
     [[ $(row "$title") == *"Debug Terminal"* ]] || fail "$at: terminal title on row $title: '$(row "$title")'"
     line=$(row $((h - 2)))

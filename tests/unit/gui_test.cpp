@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cwchar>
+#include <map>
 #include <string>
 
 #include "fs/dir_list.h"
@@ -127,13 +128,17 @@ TEST(ListLineTest, BrokenInvariantsStopTheProgram) {
     EXPECT_DEATH(DirListView::getText(&list, line, 1, 64), prefix + "de != NULL\n\n");
 }
 
-// Both pictures of a byte, the status row's and a PETSCII name's, are one printable cell
-// that survives the way to the terminal as UTF-8.
+// Both pictures of a byte, the status row's and a PETSCII name's in either set, are one
+// printable cell that survives the way to the terminal as UTF-8.
 TEST(GlyphTest, EveryByteShowsAsOnePrintableCharacter) {
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     for (int b = 0; b < 256; ++b) {
-        for (char32_t glyph : {glyphOf(static_cast<uint8_t>(b)), petsciiGlyph(static_cast<uint8_t>(b))}) {
+        const auto byte = static_cast<uint8_t>(b);
+        for (char32_t shown : {glyphOf(byte), petsciiGlyph(byte, CharacterSet::kUpperGraphics),
+                               petsciiGlyph(byte, CharacterSet::kLowerUpper)}) {
+            const char32_t glyph = shown & ~kReversed;
             EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7f && glyph < 0xa0)) << "byte " << b;
+            EXPECT_NE(glyph, kPlaceholder) << "byte " << b;
             EXPECT_EQ(wcwidth(static_cast<wchar_t>(glyph)), 1) << "byte " << b;
             std::string utf8;
             appendUtf8(utf8, glyph);
@@ -147,22 +152,61 @@ TEST(GlyphTest, EveryByteShowsAsOnePrintableCharacter) {
     EXPECT_EQ(glyphOf(0x1b), U'\u2190');
 }
 
+// Within one set no two bytes look alike, but for the codes a C64 draws the same: 60h-7Fh
+// as C0h-DFh, E0h-FEh as A0h-BEh, FFh as DEh, the shifted space as the blank, and the two
+// vertical lines C2h and DDh (so also 82h and 9Dh).
+TEST(PetsciiTest, EachSetTellsTheBytesApart) {
+    const auto same = [](int b) {
+        if (b >= 0x60 && b < 0x80) b += 0x60;
+        else if (b >= 0xe0 && b < 0xff) b -= 0x40;
+        else if (b == 0xff) b = 0xde;
+        if (b == 0xa0) b = 0x20;
+        if (b == 0xdd || b == 0x9d) b -= 0x1b;
+        return b;
+    };
+    for (CharacterSet set : {CharacterSet::kUpperGraphics, CharacterSet::kLowerUpper}) {
+        std::map<char32_t, int> first;
+        for (int b = 0; b < 256; ++b) {
+            const auto [at, fresh] = first.emplace(petsciiGlyph(static_cast<uint8_t>(b), set), same(b));
+            EXPECT_EQ(at->second, same(b)) << std::hex << b << " looks like " << at->second;
+        }
+    }
+}
+
 TEST(PetsciiTest, NamesShowAsTheC64DrawsThem) {
+    const char32_t R = kReversed;
     const struct {
         uint8_t byte;
-        char32_t shown;
+        char32_t upper;  // the upper case/graphics set, the C64's first
+        char32_t lower;  // the lower/upper case set
     } cases[] = {
-        {0x41, U'A'},          {0x5a, U'Z'},          {0xc1, U'A'},          {0xda, U'Z'},  // both kinds of capitals
-        {0x61, U'A'},          {0x30, U'0'},          {0x2e, U'.'},          {0x40, U'@'},
-        {0x5c, U'\u00a3'},     {0x5e, U'\u2191'},     {0x5f, U'\u2190'},     {0xa0, U' '},  // pound, arrows, shifted space
-        {0x60, U'\u2500'},     {0xc0, U'\u2500'},     {0xdb, U'\u253c'},     {0xde, U'\u03c0'},
-        {0xff, U'\u03c0'},     {0xa6, U'\u2592'},     {0xa9, U'\u25e4'},     {0xe9, U'\u25e4'},  // E0h-FEh as A0h-BEh
-        {0xc5, U'E'},          {0x7b, U'\u253c'},     {0xa4, U'\u2581'},     {0xb7, U'\U0001fb82'},
-        {0x0d, kPlaceholder},  {0x93, kPlaceholder},  {0x1b, kPlaceholder},  {0x00, kPlaceholder},  // controls
+        {0x41, U'A', U'a'},                  {0x5a, U'Z', U'z'},                  // unshifted letters
+        {0xc1, U'\u2660', U'A'},             {0xd3, U'\u2665', U'S'},             // shifted: spade, heart
+        {0xda, U'\u2666', U'Z'},             {0x61, U'\u2660', U'A'},             // 61h-7Ah as C1h-DAh
+        {0x30, U'0', U'0'},                  {0x2e, U'.', U'.'},                  {0x40, U'@', U'@'},
+        {0x5c, U'\u00a3', U'\u00a3'},        {0x5e, U'\u2191', U'\u2191'},        {0x5f, U'\u2190', U'\u2190'},
+        {0xa0, U' ', U' '},                  {0x60, U'\u2500', U'\u2500'},        {0xc0, U'\u2500', U'\u2500'},
+        {0xdb, U'\u253c', U'\u253c'},        {0xa6, U'\u2592', U'\u2592'},        {0xa4, U'\u2581', U'\u2581'},
+        {0xb7, U'\U0001fb82', U'\U0001fb82'},  // E0h-FEh as A0h-BEh:
+        {0xe9, U'\u25e4', U'\U0001fb99'},     {0xa9, U'\u25e4', U'\U0001fb99'},   // the sets differ here
+        {0xba, U'\U0001fb7f', U'\u2713'},     {0xde, U'\u03c0', U'\U0001fb95'},   // ... and here
+        {0xff, U'\u03c0', U'\U0001fb95'},     {0xdf, U'\u25e5', U'\U0001fb98'},
+        // Control codes as a C64 draws them between quotes: reversed.
+        {0x00, R | U'@', R | U'@'},          {0x05, R | U'E', R | U'e'},          // nothing, white
+        {0x0d, R | U'M', R | U'm'},          {0x1c, R | U'\u00a3', R | U'\u00a3'},  // return, red
+        {0x93, R | U'\u2665', R | U'S'},     {0x90, R | U'\U0001fb7e', R | U'P'},  // clear, black
     };
-    for (const auto& c : cases) EXPECT_EQ(petsciiGlyph(c.byte), c.shown) << std::hex << int(c.byte);
-    // HELLO as cc1541 writes it (shifted letters) and as a C64 types it (unshifted).
-    for (const char* hello : {"\xc8\xc5\xcc\xcc\xcf", "HELLO"}) EXPECT_EQ(util_petsciiText(hello, 5), U"HELLO");
+    for (const auto& c : cases) {
+        EXPECT_EQ(petsciiGlyph(c.byte, CharacterSet::kUpperGraphics), c.upper) << std::hex << int(c.byte);
+        EXPECT_EQ(petsciiGlyph(c.byte, CharacterSet::kLowerUpper), c.lower) << std::hex << int(c.byte);
+    }
+    // HELLO as a C64 types it; the shifted letters are another name.
+    EXPECT_EQ(util_petsciiText("HELLO", 5), U"HELLO");
+    EXPECT_EQ(util_petsciiText("\xc1SPADE", 6), U"\u2660SPADE");
+    EXPECT_EQ(util_petsciiText("\xc1SPADE", 6, CharacterSet::kLowerUpper), U"Aspade");
+    // A zero byte is a character like any other.
+    EXPECT_EQ(util_petsciiText("\0ERO", 4), std::u32string(1, R | U'@') + U"ERO");
+    EXPECT_EQ(util_utf8(std::u32string(1, R | U'@') + U"ERO"), "@ERO");
 }
 
 TEST(HostTextTest, ValidUtf8AsItselfEverythingElseAsThePlaceholder) {
@@ -199,11 +243,30 @@ TEST(ListLineTest, TheWindowShowsNamesInCells) {
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     DirList list;
     const DirEntry* games = list.add("GAMES", 1234, " PRG ");
-    const DirEntry* shifted = list.add("\xc8\xc5\xcc\xcc\xcf\xa0\xa0", 3, " SEQ ");
+    const DirEntry* shifted = list.add("\xc8\xc5\xcc\xcc\xcf", 3, " SEQ ");
+    const DirEntry* zero = list.add(std::string("\0ERO", 4), 1, " PRG ");
+    const DirEntry* host = list.addHost("twenty-chars-name-xy.prg", 1, " PRG ");
     EXPECT_EQ(DirListView::lineText(games, 28), U"1234  GAMES             PRG ");
-    EXPECT_EQ(DirListView::lineText(shifted, 28), U"3     HELLO             SEQ ");
+    // Shifted letters are graphics in the C64's first set, capitals in the other.
+    EXPECT_EQ(DirListView::lineText(shifted, 28), U"3     \U0001fb74\U0001fb76\U0001fb7c\U0001fb7c\U0001fb7d             SEQ ");
+    EXPECT_EQ(DirListView::lineText(shifted, 28, CharacterSet::kLowerUpper), U"3     HELLO             SEQ ");
+    EXPECT_EQ(DirListView::lineText(zero, 28), U"1     " + std::u32string(1, kReversed | U'@') + U"ERO              PRG ");
     EXPECT_EQ(DirListView::lineText(games, 12), U"1234  GAMES ");
     EXPECT_EQ(DirListView::lineText(games, 32), U"1234  GAMES             PRG     ");
+    // The C64 name, the one the C64 types; the host's beside it where there is room, cut
+    // with a mark.
+    const std::string hostName = "twenty-chars-name-xy.prg";
+    const struct {
+        size_t cells;
+        std::u32string line;
+    } wide[] = {
+        {35, U"1     TWENTY-CHARS-NAM  PRG        "},  // 80 columns: no room
+        {40, U"1     TWENTY-CHARS-NAM  PRG   twenty-ch\u2026"},
+        {54, U"1     TWENTY-CHARS-NAM  PRG   twenty-chars-name-xy.prg"},
+        {60, U"1     TWENTY-CHARS-NAM  PRG   twenty-chars-name-xy.prg      "},
+    };
+    for (const auto& w : wide)
+        EXPECT_EQ(DirListView::lineText(host, w.cells, CharacterSet::kUpperGraphics, hostName), w.line) << w.cells;
 }
 
 TEST(ActivityLineTest, ProgressAndResultTexts) {
@@ -211,14 +274,39 @@ TEST(ActivityLineTest, ProgressAndResultTexts) {
     EXPECT_EQ(ActivityLine::withSeparators(999), "999");
     EXPECT_EQ(ActivityLine::withSeparators(40002), "40,002");
     EXPECT_EQ(ActivityLine::withSeparators(1234567), "1,234,567");
-    EXPECT_EQ(ActivityLine::progressText("GAME", 12700, 40002, 0), "LOAD GAME: 12,700 of 40,002 bytes");
-    EXPECT_EQ(ActivityLine::progressText("GAME", 20480, 40002, 10'000'000'000), "LOAD GAME: 20,480 of 40,002 bytes, 2.0 KB/s");
-    EXPECT_EQ(ActivityLine::resultText("GAME", 40002, 40002, 58'000'000'000, true), "LOAD GAME: 40,002 bytes in 58 s");
-    EXPECT_EQ(ActivityLine::resultText("GAME", 40002, 40002, 2'345'000'000, true), "LOAD GAME: 40,002 bytes in 2.3 s");
-    EXPECT_EQ(ActivityLine::resultText("GAME", 12700, 40002, 12'000'000'000, false),
-              "LOAD GAME cut short: 12,700 of 40,002 bytes in 12 s");
-    // The name as the C64 sent it, shown as PETSCII.
-    EXPECT_EQ(ActivityLine::progressText("\xc7\xc1\xcd\xc5", 0, 0, 0), "LOAD GAME: 0 bytes");
+    EXPECT_EQ(ActivityLine::rateText(689, 1'000'000'000), "689 B/s");
+    EXPECT_EQ(ActivityLine::rateText(20480, 10'000'000'000), "2.0 KB/s");
+    EXPECT_EQ(ActivityLine::rateText(26, 0), "");
+    EXPECT_EQ(util_utf8(ActivityLine::progressText("GAME", 12700, 40002, 0)), "LOAD GAME: 12,700 of 40,002 bytes");
+    EXPECT_EQ(util_utf8(ActivityLine::progressText("GAME", 20480, 40002, 10'000'000'000)),
+              "LOAD GAME: 20,480 of 40,002 bytes, 2.0 KB/s");
+    const uint64_t same = ~uint64_t{0};  // real time is bus time: keep the real time out of the text
+    const struct {
+        uint64_t sent, size, busNs;
+        bool whole;
+        uint64_t realNs;
+        const char* text;
+    } results[] = {
+        {40002, 40002, 58'000'000'000, true, same, "LOAD GAME: 40,002 bytes in 58 s, 690 B/s"},
+        {40002, 40002, 2'345'000'000, true, same, "LOAD GAME: 40,002 bytes in 2.3 s, 16.7 KB/s"},
+        {26, 26, 37'400'000, true, same, "LOAD GAME: 26 bytes in 37 ms, 695 B/s"},
+        {12700, 40002, 12'000'000'000, false, same, "LOAD GAME cut short: 12,700 of 40,002 bytes in 12 s, 1.0 KB/s"},
+        // The bus of the simulation runs faster than real time: both are said.
+        {37928, 37928, 55'000'000'000, true, 10'000'000'000, "LOAD GAME: 37,928 bytes in 55 s, 690 B/s (simulated: 10 s real)"},
+        {37928, 37928, 55'000'000'000, true, 54'000'000'000, "LOAD GAME: 37,928 bytes in 55 s, 690 B/s"},
+        // What the C64 got counts, not the size the file was listed with.
+        {600, 0, 1'000'000'000, true, same, "LOAD GAME: 600 bytes in 1.0 s, 600 B/s"},
+    };
+    for (const auto& r : results)
+        EXPECT_EQ(util_utf8(ActivityLine::resultText("GAME", r.sent, r.size, r.busNs, r.whole,
+                                                     r.realNs == same ? r.busNs : r.realNs)),
+                  r.text);
+    // The name as the C64 sent it, in the list's characters: a control code reversed, a
+    // shifted letter as the set draws it.
+    EXPECT_EQ(ActivityLine::progressText("\x05\xc7""AME", 0, 0, 0),
+              std::u32string(U"LOAD ") + static_cast<char32_t>(kReversed | U'E') + U"\U0001fb71AME: 0 bytes");
+    EXPECT_EQ(ActivityLine::resultText("\x05\xc7""AME", 4, 4, 0, true, 0, CharacterSet::kLowerUpper),
+              std::u32string(U"LOAD ") + static_cast<char32_t>(kReversed | U'e') + U"Game: 4 bytes in 0 ms");
 }
 
 TEST(TerminalStatusRowTest, WritesOnlyChangedCellsInOneSequence) {
