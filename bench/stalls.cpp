@@ -1,10 +1,15 @@
-// LOADs by the virtual C64 while the drive's process is stopped at random moments, in
-// virtual time with a fixed seed, so that every run gives the same figures: how many loads
-// come out exact, reported (BASIC shows an error, or the drive tells its user), frozen (the
-// C64 stuck in a wait without a time-out) or unreported (READY. without the file), for a busy
-// machine's stalls and for this PC's own, measured first as iecdrive --latency does.
+// LOADs and SAVEs by the virtual C64 while the drive's process is stopped at random moments,
+// in virtual time with a fixed seed, so that every run gives the same figures, for a busy
+// machine's stalls and for this PC's own, measured first as iecdrive --latency does. A load
+// comes out exact, reported (BASIC shows an error, or the drive tells its user), frozen (the
+// C64 stuck in a wait without a time-out) or unreported (READY. without the file). A SAVE,
+// which replaces a file on the host, comes out exact (the new file whole, 00, OK), reported
+// (an error status and the old file as it was) or lost-as-OK (anything else: a file cut short
+// or changed while the drive says OK, or changed though it reports an error).
 //
-// usage: bench_stalls [LOADS]   (10,000 of each kind by default)
+// usage: bench_stalls [LOADS [SAVES]]   (10,000 loads and 100 SAVEs of each size and kind by default)
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,15 +41,43 @@ struct Files {
     std::map<std::string, std::string> bytes;  // by the name the C64 loads
 };
 
-void run(const char* what, const Files& files, double stallsPerSecond, std::vector<uint64_t> lengths, long loads) {
+// The file the SAVEs replace, and the sizes they write over it: a big program, and one
+// small enough to come through the busy machine's stalls now and then.
+const char* const kSaveName = "big";
+constexpr size_t kSaveSizes[] = {37'928, 5'000};
+
+std::string fileBytes(const std::string& path) {
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+enum class SaveVerdict { kExact, kReported, kLostAsOk };
+
+SaveVerdict judgeSave(const C64Device::Report& r, const std::string& before, const std::string& sent,
+                      const std::string& after) {
+    const bool ok = r.outcome == C64Device::Outcome::kOk && r.bytes.size() >= 2 && r.bytes[0] == '0' && r.bytes[1] < '2';
+    if (ok && after == sent) return SaveVerdict::kExact;
+    if (!ok && after == before) return SaveVerdict::kReported;
+    return SaveVerdict::kLostAsOk;
+}
+
+// The drive on the simulated board with the given stalls, and the virtual C64 on its bus;
+// work runs the C64's programs through its session.
+template <typename Work>
+double withDrive(const std::string& dir, bool writable, double stallsPerSecond, std::vector<uint64_t> lengths,
+                 uint64_t& stalls, const Work& work) {
     ProgramOptions options;
     options.simulate = true;
     options.host = DosHost();
-    options.host.map('C', files.dir);
+    options.host.map('C', dir);
+    if (writable) options.host.setWritable('C');
     FILE* quiet = std::fopen("/dev/null", "w");
-    std::map<LoadVerdict, long> verdicts;
     uint64_t busNs = 0;
-    const int64_t start = nowNs();
     {
         // The virtual clock outlives the program, whose simulated board reads it.
         std::unique_ptr<VirtualClock> owned;
@@ -63,18 +96,54 @@ void run(const char* what, const Files& files, double stallsPerSecond, std::vect
         std::unique_ptr<C64Session> session = program.c64Session(row);
         program.drive->chdir("C:");
         const uint64_t busStart = virtualClock.now();
-        for (long i = 0; i < loads; ++i) {
-            const auto& [name, bytes] = *std::next(files.bytes.begin(), i % static_cast<long>(files.bytes.size()));
-            const size_t noticesBefore = session->notices().size();
-            const C64Device::Report& r = session->load(name);
-            ++verdicts[judgeLoad(r, bytes, session->notices().size() > noticesBefore)];
-        }
+        work(*session);
         busNs = virtualClock.now() - busStart;
-        std::printf("%s: %ld loads with %llu stalls in %.0f s of bus time (simulated in %.1f s):\n", what, loads,
-                    static_cast<unsigned long long>(clock->stallsDone()), static_cast<double>(busNs) / 1e9,
-                    static_cast<double>(nowNs() - start) / 1e9);
+        stalls = clock->stallsDone();
     }
     std::fclose(quiet);
+    return static_cast<double>(busNs) / 1e9;
+}
+
+void runSaves(const char* what, const std::string& dir, double stallsPerSecond, std::vector<uint64_t> lengths,
+              size_t size, long saves) {
+    std::map<SaveVerdict, long> verdicts;
+    uint64_t stalls = 0;
+    const std::string path = dir + "/" + kSaveName;
+    const int64_t start = nowNs();
+    const double busSeconds = withDrive(dir, true, stallsPerSecond, std::move(lengths), stalls, [&](C64Session& session) {
+        for (long i = 0; i < saves; ++i) {
+            const std::string before = fileBytes(path);
+            std::string sent(size, '\0');
+            for (size_t b = 0; b < sent.size(); ++b) sent[b] = static_cast<char>(b * 7 + static_cast<size_t>(i));
+            std::vector<C64Device::Step> steps = C64Device::saveProgram("@0:BIG", sent);
+            // The status as the user reads it next, with OPEN 15 and INPUT#15.
+            for (const C64Device::Step& step : C64Device::statusProgram()) steps.push_back(step);
+            const C64Device::Report& r = session.perform(steps);
+            ++verdicts[judgeSave(r, before, sent, fileBytes(path))];
+        }
+    });
+    const long lost = verdicts[SaveVerdict::kLostAsOk];
+    std::printf("%s: %ld SAVEs of %zu bytes with %llu stalls in %.0f s of bus time (simulated in %.1f s):\n", what,
+                saves, size, static_cast<unsigned long long>(stalls), busSeconds,
+                static_cast<double>(nowNs() - start) / 1e9);
+    std::printf("  exact %ld, reported %ld (old file kept), lost-as-OK %ld; goal 0 lost-as-OK: %s\n",
+                verdicts[SaveVerdict::kExact], verdicts[SaveVerdict::kReported], lost, lost == 0 ? "met" : "NOT MET");
+}
+
+void run(const char* what, const Files& files, double stallsPerSecond, std::vector<uint64_t> lengths, long loads) {
+    std::map<LoadVerdict, long> verdicts;
+    uint64_t stalls = 0;
+    const int64_t start = nowNs();
+    const double busSeconds = withDrive(files.dir, false, stallsPerSecond, std::move(lengths), stalls, [&](C64Session& session) {
+        for (long i = 0; i < loads; ++i) {
+            const auto& [name, bytes] = *std::next(files.bytes.begin(), i % static_cast<long>(files.bytes.size()));
+            const size_t noticesBefore = session.notices().size();
+            const C64Device::Report& r = session.load(name);
+            ++verdicts[judgeLoad(r, bytes, session.notices().size() > noticesBefore)];
+        }
+    });
+    std::printf("%s: %ld loads with %llu stalls in %.0f s of bus time (simulated in %.1f s):\n", what, loads,
+                static_cast<unsigned long long>(stalls), busSeconds, static_cast<double>(nowNs() - start) / 1e9);
     const long frozen = verdicts[LoadVerdict::kFrozen], unreported = verdicts[LoadVerdict::kUnreported];
     std::printf("  exact %ld, reported %ld (%.1f per 1,000), frozen %ld, unreported %ld; goal 0 frozen and 0 "
                 "unreported: %s\n",
@@ -87,6 +156,7 @@ void run(const char* what, const Files& files, double stallsPerSecond, std::vect
 
 int main(int argc, char** argv) {
     const long loads = argc > 1 ? std::atol(argv[1]) : 10000;
+    const long saves = argc > 2 ? std::atol(argv[2]) : 100;
     BenchScratch scratch;
     if (scratch.dir().empty()) return 1;
     Files files{scratch.dir(), {{"GAME", {}}, {"DEMO", {}}}};
@@ -96,9 +166,13 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + name.size());
         if (!writeBenchFile(scratch / name, bytes)) return 1;
     }
+    const std::string saveDir = scratch / "saves";
+    if (mkdir(saveDir.c_str(), 0700) != 0 || !writeBenchFile(saveDir + "/" + kSaveName, "the old file")) return 1;
 
-    run("a busy machine: 30 stalls a second of 10 us to 3 ms (log-uniform)", files, 30.0,
-        RandomStallClock::logUniform(kSeed, 1000, 10 * kUs, 3 * kMs), loads);
+    const char* busy = "a busy machine: 30 stalls a second of 10 us to 3 ms (log-uniform)";
+    const auto busyLengths = RandomStallClock::logUniform(kSeed, 1000, 10 * kUs, 3 * kMs);
+    run(busy, files, 30.0, busyLengths, loads);
+    for (size_t size : kSaveSizes) runSaves(busy, saveDir, 30.0, busyLengths, size, saves);
 
     // This PC's stalls, measured as the probe measures them, then played back at their rate.
     LinuxClock nanoseconds(false);
@@ -108,9 +182,11 @@ int main(int argc, char** argv) {
     char what[160];
     std::snprintf(what, sizeof what, "this PC: %zu stalls of 5 us or more in %.1f s spun, the worst %.0f us",
                   measured.stallsNs.size(), seconds, static_cast<double>(measured.worstNs) / 1000.0);
-    if (measured.stallsNs.empty())
+    if (measured.stallsNs.empty()) {
         std::printf("%s: nothing to play back\n", what);
-    else
-        run(what, files, rate, measured.stallsNs, loads);
+        return 0;
+    }
+    run(what, files, rate, measured.stallsNs, loads);
+    for (size_t size : kSaveSizes) runSaves(what, saveDir, rate, measured.stallsNs, size, saves);
     return 0;
 }

@@ -76,6 +76,7 @@ void Protocol::run() {
         }
         if (atn && !_atnHeld) {
             ready = true;
+            _rescued = false;
             _talkerGoesOn = false;  // whatever it was sending, the C64 has moved on
             c.setLines(c._clockMask, 0);
             c.setLines(c._dataMask, c._dataMask);
@@ -83,12 +84,16 @@ void Protocol::run() {
             if (_platform.keyboard.escDown()) break;
             continue;
         }
-        if (lines == c._dataMask && _addressedLast) {
+        if (lines == c._dataMask && _addressedLast && !_rescued) {
             // The C64 has turned round after a TALK and waits for a talker: the drive was
             // away for the whole command. (After a command for another device, this is a
-            // listener of that device's, busy between two bytes.)
+            // listener of that device's, busy between two bytes.) Once is enough: a C64 that
+            // still holds DATA after that is frozen, and only its next ATN is news.
             ready = true;
-            if (rescueTurnaround("a command")) reportMissed(true);
+            if (rescueTurnaround("a command")) {
+                _rescued = true;
+                reportMissed(true);
+            }
             continue;
         }
         // The idle work (a command's long work, the user interface) holds DATA, as a busy
@@ -179,6 +184,8 @@ void Protocol::handleATN() {
 void Protocol::reportMissed(bool wholeCommand, const char* outcome) {
     _nameLost = true;
     _drive->status().set(DriveStatus::kReadError);
+    _writes.loseAll(wholeCommand ? "the PC missed a command from the C64 while it was open"
+                                 : "the PC missed a byte of a command from the C64 while it was open");
     char what[96] = "The PC missed a command from the C64 (it was away the whole time)";
     if (!wholeCommand)
         std::snprintf(what, sizeof what, "The PC missed a byte from the C64 (it looked away for %llu µs)",

@@ -74,6 +74,10 @@ void WriteChannels::lose(int sa, const std::string& cause) {
     _ui.notify(text + (file.save ? " — save again" : " — write it again"));
 }
 
+void WriteChannels::loseAll(const std::string& cause) {
+    for (int sa = 0; sa < kChannels; ++sa) lose(sa, cause);
+}
+
 void WriteChannels::close(int sa) {
     if (!isOpen(sa)) return;
     Open file = std::move(_open[sa]);

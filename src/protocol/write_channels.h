@@ -41,6 +41,9 @@ public:
     // status is 25, WRITE ERROR until the C64 reads it, and the rest of the data and the
     // CLOSE only repeat that.
     void lose(int sa, const std::string& cause);
+    // The same for every file open for writing: the drive missed a command, which may have
+    // been the data for one of them, or its CLOSE.
+    void loseAll(const std::string& cause);
     // Bytes that reached the file on sa so far; the next one is number bytes() + 1.
     size_t bytes(int sa) const { return isOpen(sa) ? _open[sa].bytes : 0; }
     // CLOSE of sa: the file is put in place whole, or not at all.
