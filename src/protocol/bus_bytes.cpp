@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "fs/drive.h"
 #include "link/cable.h"
@@ -57,6 +58,16 @@ constexpr uint64_t kAnswerEndNs = 330'000;
 // A listener that took a byte for the last one lets DATA go some 170 us after its
 // acknowledgement; one that did not holds it until the drive offers the next byte.
 constexpr uint32_t kLetGoUs = 300;
+
+// No acknowledgement after bit 7: the C64 missed a phase of the byte, waits with its
+// interrupts off for a bit that never comes, and hangs (unless it was switched off). Told
+// once a transfer, which ends here.
+std::string hangNotice(const ProtocolTiming& timing) {
+    std::string text = "The C64 stopped answering in the middle of a byte and may hang";
+    if (!timing.survivesSprites())
+        text += ": sprites on its screen can cause this, and iecdrive --timing sprites avoids it";
+    return text + " — reset the C64 and try again";
+}
 
 // The listener's check that it saw every phase of the talker's bits: each edge came after
 // the look before the one that saw it, and no earlier than the talker's least time after
@@ -181,6 +192,11 @@ ByteOutcome Protocol::receiveByte() {
         c.setLines(data, data);
     }
     c.delayUs(_timing.byteGapUs);
+    if ((eoi || !dataPhase) && _timing.ackHoldUs > _timing.byteGapUs) {
+        // CLOCK goes first, so that it is not held when the C64's next ATN comes.
+        c.setLines(clock, 0);
+        c.delayUs(_timing.ackHoldUs - _timing.byteGapUs);
+    }
     _platform.interrupts.enable();
     _talkerGoesOn = false;
     return eoi ? ByteOutcome::lastByte(value) : ByteOutcome::byte(value);
@@ -255,7 +271,10 @@ ByteOutcome Protocol::sendByte(uint8_t value, bool eoi) {
     // The listener acknowledges the byte. One that took it for the last soon lets DATA go
     // again and goes on with ATN, by which time a drive that slept through the
     // acknowledgement knows the byte arrived.
-    if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) return ByteOutcome::timedOut();
+    if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) {
+        _app->notify(hangNotice(_timing));
+        return ByteOutcome::timedOut();
+    }
     const bool acknowledged = c._seenLines & data;
     _platform.interrupts.enable();
     if (sync || suspect) {
