@@ -15,7 +15,8 @@ constexpr uint16_t seenUs(long loopCycles) {
 }
 
 // ACPTR looks for CLOCK held before bit 0 in its 35-cycle end-of-data timer loop, and for
-// the edges of the bits in a 15-cycle loop.
+// the edges of the bits in a 15-cycle loop. (The virtual C64 with 8 sprites loaded exactly
+// from 6 raster phases with no less than 112 and 96 us on PAL, 108 and 94 us on NTSC.)
 constexpr uint16_t kFirstBitSetupUs = seenUs(35);  // 142 us
 constexpr uint16_t kHalfBitUs = seenUs(15);        // 117 us
 static_assert(kFirstBitSetupUs == 142 && kHalfBitUs == 117);

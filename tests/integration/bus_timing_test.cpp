@@ -18,10 +18,9 @@ ProtocolTiming firstBit(uint16_t us) {
     return t;
 }
 
+bool toldHang(const std::string& notice) { return notice.find("in the middle of a byte") != std::string::npos; }
 bool toldHang(const std::vector<std::string>& notices) {
-    return std::any_of(notices.begin(), notices.end(), [](const std::string& n) {
-        return n.find("in the middle of a byte") != std::string::npos;
-    });
+    return std::any_of(notices.begin(), notices.end(), [](const std::string& n) { return toldHang(n); });
 }
 
 struct TimingCase {
@@ -119,6 +118,23 @@ TEST(BusTimingListener, CommandsNeverFreezeAC64WithEightSprites) {
         }
         EXPECT_EQ(commands, 100) << clock.cyclesPerLine << " cycles a line";
         EXPECT_EQ(loads, 50) << clock.cyclesPerLine << " cycles a line";
+    }
+}
+
+// A C64 gone quiet in the middle of a byte the drive sends (here: switched off) is told once
+// for the transfer, with the cure for sprites only where the timing is not already it.
+TEST(BusTimingTalker, AC64StoppedInTheMiddleOfAByteIsToldOnce) {
+    for (const ProtocolTiming& timing : {kDefault, kSprites}) {
+        BusRig rig(C64Device::Options(), timing);
+        writeFile(rig.dir / "game", testBytes(4000, 7));
+        rig.enter("C:");
+        rig.c64().vanishAt(rig.now() + 30 * 1000 * 1000);
+        EXPECT_EQ(rig.session->load("GAME").outcome, Outcome::kVanished);
+        const std::vector<std::string>& notices = rig.session->notices();
+        const auto hang = [](const std::string& n) { return toldHang(n); };
+        ASSERT_EQ(std::count_if(notices.begin(), notices.end(), hang), 1);
+        const std::string& told = *std::find_if(notices.begin(), notices.end(), hang);
+        EXPECT_EQ(told.find("--timing sprites") != std::string::npos, timing == kDefault) << told;
     }
 }
 
