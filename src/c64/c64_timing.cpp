@@ -1,7 +1,6 @@
 #include "c64/c64_timing.h"
 
 #include <algorithm>
-#include <cstddef>
 
 namespace {
 constexpr int kFirstDisplayLine = 0x30;
@@ -21,17 +20,17 @@ constexpr unsigned __int128 kNsPerSecond = 1000000000u;
 C64TimingModel::C64TimingModel(const Clock& clock, int stallCycles, Cycles rasterPhase, int sprites)
     : _clock(clock),
       _stall(stallCycles),
-      _sprites(std::clamp(sprites, 0, kMaxSprites)),
       _frame(static_cast<uint64_t>(clock.cyclesPerLine) * static_cast<uint64_t>(clock.linesPerFrame)) {
     _phase = rasterPhase.count() % _frame;
     const uint64_t perLine = static_cast<uint64_t>(clock.cyclesPerLine);
+    const uint64_t shown = static_cast<uint64_t>(std::clamp(sprites, 0, kMaxSprites));
     for (uint64_t line = 0; line < static_cast<uint64_t>(clock.linesPerFrame); ++line) {
         const uint64_t start = line * perLine;
         const bool badline = line >= kFirstDisplayLine && line <= kLastDisplayLine && (line & 7) == kYScroll;
         if (_stall > 0 && badline) steal(start + kStallStartCycle, start + kStallStartCycle + static_cast<uint64_t>(_stall));
-        if (_sprites > 0) {
+        if (shown > 0) {
             const uint64_t begin = start + perLine - kSpriteStartFromLineEnd;
-            steal(begin, begin + kSpriteLeadIn + kCyclesPerSprite * static_cast<uint64_t>(_sprites));
+            steal(begin, begin + kSpriteLeadIn + kCyclesPerSprite * shown);
         }
     }
     std::sort(_windows.begin(), _windows.end(), [](const Window& a, const Window& b) { return a.begin < b.begin; });
