@@ -45,6 +45,9 @@ const char kUsage[] =
     "  --write L       let the C64 write to drive L: (SAVE, files opened for writing,\n"
     "                  scratch, rename, MD and RD; repeatable); every other drive is read-only\n"
     "  --device N      answer as device N, 8 to 30\n"
+    "  --timing NAME   the drive's bit timing when it sends: default, or sprites (about 2/3\n"
+    "                  of the speed) for a C64 with sprites on its screen, which the default\n"
+    "                  can make hang in the middle of a LOAD\n"
     "  --log FILE      write the log to FILE as well, line by line\n"
     "  --user NAME     started as root: serve as user NAME once the port is open\n"
     "                  (under sudo the invoking user is taken without it)\n"
@@ -162,6 +165,10 @@ int parseProgramOptions(int argc, char** argv, ProgramOptions& options, FILE* ou
             if (i + 1 == argc) return usageError(err, "missing N after", arg);
             const char* number = argv[++i];
             if (!util_parseDevice(number, options.device)) return usageError(err, "bad device number (expected 8 to 30)", number);
+        } else if (std::strcmp(arg, "--timing") == 0) {
+            if (i + 1 == argc) return usageError(err, "missing NAME after", arg);
+            const char* name = argv[++i];
+            if (!ProtocolTiming::named(name, options.timing)) return usageError(err, "bad timing (expected default or sprites)", name);
         } else if (std::strcmp(arg, "--log") == 0) {
             if (i + 1 == argc) return usageError(err, "missing FILE after", arg);
             options.logFile = argv[++i];
@@ -189,7 +196,8 @@ Program::Program(const ProgramOptions& options, FILE* console)
       survey(options.survey),
       cpu(options.cpu),
       latencySeconds(options.latencySeconds),
-      device(options.device) {
+      device(options.device),
+      timing(options.timing) {
     util_setUnpackLimit(options.unpackLimit);
 }
 
@@ -343,9 +351,11 @@ C64Device& Program::virtualC64() {
     return *c64;
 }
 
-std::unique_ptr<C64Session> Program::c64Session(StatusRow& row, const ProtocolTiming& timing) {
+std::unique_ptr<C64Session> Program::c64Session(StatusRow& row) { return c64Session(row, timing); }
+
+std::unique_ptr<C64Session> Program::c64Session(StatusRow& row, const ProtocolTiming& given) {
     auto session = std::make_unique<C64Session>(virtualC64(), drive.get(), [this] { protocol->run(); });
-    buildProtocol(*session, *session, row, timing);
+    buildProtocol(*session, *session, row, given);
     return session;
 }
 
@@ -375,7 +385,7 @@ void Program::buildProtocol(UserInterface& userInterface, Keyboard& keys, Status
 }
 
 void Program::runProtocol(UserInterface& userInterface, Keyboard& keys, StatusRow& row) {
-    buildProtocol(userInterface, keys, row);
+    buildProtocol(userInterface, keys, row, timing);
     protocol->run();
     protocol.reset();
     controlServer.reset();

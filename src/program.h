@@ -27,7 +27,7 @@ class StatusRow;
 class UserInterface;
 class VirtualClock;
 
-// What the command line chooses: the platform only, never the drive's own behaviour.
+// What the command line chooses: the platform and the bus timing only, never what the drive answers.
 struct ProgramOptions {
     bool simulate = false;
     bool noC64 = false;  // --simulate without the built-in C64, for a peer that plays one
@@ -39,6 +39,7 @@ struct ProgramOptions {
     std::string user;                        // --user NAME
     int64_t unpackLimit = kDefaultUnpackLimit;
     int device = 8;  // --device N
+    ProtocolTiming timing;  // --timing NAME
 };
 
 // The device numbers a drive on the serial bus can have.
@@ -94,7 +95,9 @@ public:
     // With --no-c64 none is built unless set before.
     C64Device& virtualC64();
     // --simulate: the virtual C64 as the drive's only user, the Protocol built for it.
-    std::unique_ptr<C64Session> c64Session(StatusRow& row, const ProtocolTiming& timing = ProtocolTiming());
+    // With the timing of the command line, or the one given.
+    std::unique_ptr<C64Session> c64Session(StatusRow& row);
+    std::unique_ptr<C64Session> c64Session(StatusRow& row, const ProtocolTiming& given);
     // --simulate: the virtual C64 and its control socket, which passes the status row on to
     // `screen`. Gives the row the protocol is to write to.
     StatusRow& openControlSocket(StatusRow& screen, std::string& message);
@@ -118,6 +121,7 @@ public:
     int cpu;
     double latencySeconds;
     int device;
+    ProtocolTiming timing;
 
     // The platform. startUp() builds the simulated board (--simulate: one SPP at 378h as
     // LPT1, its cable on simBus, virtual time) or opens the machine's ports and clock,

@@ -57,6 +57,7 @@ const char kUsage[] =
     "  --status-row FILE write every status-row character of the drive to FILE\n"
     "  --unpack-limit SIZE  as iecdrive's, for the drive built here\n"
     "  -v, --verbose     show the start-up lines and the log of the drive built here\n"
+    "  --timing NAME     as iecdrive's (default or sprites), for the drive built here\n"
     "  --help, --version show this text, or the version, and exit\n"
     "\n"
     "Exit status: 0 success, 1 no drive, 2 usage, 3 a --cd failed, 4 ?FILE NOT FOUND,\n"
@@ -70,6 +71,7 @@ struct ToolOptions {
     std::vector<std::string> cds;
     std::string statusRowFile;
     int64_t unpackLimit = kDefaultUnpackLimit;
+    ProtocolTiming timing;
     std::string command;
     bool raw = false;
     std::string argument;
@@ -115,7 +117,7 @@ int parseOptions(int argc, char** argv, ToolOptions& o) {
         bool known = std::strcmp(arg, "--connect") == 0 || std::strcmp(arg, "--drive") == 0 ||
                      std::strcmp(arg, "--write") == 0 || std::strcmp(arg, "--cd") == 0 ||
                      std::strcmp(arg, "--status-row") == 0 || std::strcmp(arg, "--unpack-limit") == 0 ||
-                     std::strcmp(arg, "--device") == 0;
+                     std::strcmp(arg, "--device") == 0 || std::strcmp(arg, "--timing") == 0;
         if (!known) return usage("unknown option", arg);
         if (i + 1 == argc) return usage("missing value after", arg);
         const char* value = argv[++i];
@@ -139,6 +141,9 @@ int parseOptions(int argc, char** argv, ToolOptions& o) {
             o.standaloneOptions = true;
         } else if (std::strcmp(arg, "--unpack-limit") == 0) {
             if (!util_parseSize(value, o.unpackLimit)) return usage("bad size (expected N, NK, NM or NG)", value);
+            o.standaloneOptions = true;
+        } else if (std::strcmp(arg, "--timing") == 0) {
+            if (!ProtocolTiming::named(value, o.timing)) return usage("bad timing (expected default or sprites)", value);
             o.standaloneOptions = true;
         } else {
             o.statusRowFile = value;
@@ -302,6 +307,7 @@ int runStandalone(const ToolOptions& o, FILE* statusFile) {
     options.host = o.host;
     options.device = o.device;
     options.unpackLimit = o.unpackLimit;
+    options.timing = o.timing;
     // With -v the drive's console lines and its log go to standard error; standard output
     // carries only the result. Without, only what the drive tells its user is shown.
     std::unique_ptr<FILE, int (*)(FILE*)> quiet(o.verbose ? nullptr : std::fopen("/dev/null", "we"), std::fclose);

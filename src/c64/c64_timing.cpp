@@ -1,36 +1,60 @@
 #include "c64/c64_timing.h"
 
-#include <cstddef>
+#include <algorithm>
 
 namespace {
 constexpr int kFirstDisplayLine = 0x30;
 constexpr int kLastDisplayLine = 0xf7;
-constexpr int kYScroll = 3;        // the value the KERNAL sets
-constexpr int kStallStartCycle = 12;
-constexpr uint64_t kFirstBadline = (kFirstDisplayLine & ~7) + kYScroll;
+constexpr int kYScroll = 3;  // the value the KERNAL sets
+constexpr uint64_t kStallStartCycle = 12;
+// Sprite 0's data is fetched in the 3rd and 4th cycle of the last 8 of a line (cycles 58-59
+// of 63 on the 6569, 60-61 of 65 on the 6567R8), sprite n two cycles later each, into the
+// next line. BA goes low 3 cycles before a sprite's first fetch, and stays low from one
+// sprite to the next: sprites 0 to n-1 stop the CPU for 3 + 2n cycles from here on.
+constexpr uint64_t kSpriteStartFromLineEnd = 8;
+constexpr uint64_t kSpriteLeadIn = 3;
+constexpr uint64_t kCyclesPerSprite = 2;
 constexpr unsigned __int128 kNsPerSecond = 1000000000u;
 }  // namespace
 
-C64TimingModel::C64TimingModel(const Clock& clock, int stallCycles, Cycles rasterPhase)
+C64TimingModel::C64TimingModel(const Clock& clock, int stallCycles, Cycles rasterPhase, int sprites)
     : _clock(clock),
       _stall(stallCycles),
       _frame(static_cast<uint64_t>(clock.cyclesPerLine) * static_cast<uint64_t>(clock.linesPerFrame)) {
     _phase = rasterPhase.count() % _frame;
-    if (_stall <= 0) return;
-    for (int line = kFirstDisplayLine; line <= kLastDisplayLine; ++line) {
-        if ((line & 7) != kYScroll) continue;
-        uint64_t begin = static_cast<uint64_t>(line) * static_cast<uint64_t>(clock.cyclesPerLine) + kStallStartCycle;
-        _windows.push_back({begin, begin + static_cast<uint64_t>(_stall)});
+    const uint64_t perLine = static_cast<uint64_t>(clock.cyclesPerLine);
+    const uint64_t shown = static_cast<uint64_t>(std::clamp(sprites, 0, kMaxSprites));
+    for (uint64_t line = 0; line < static_cast<uint64_t>(clock.linesPerFrame); ++line) {
+        const uint64_t start = line * perLine;
+        const bool badline = line >= kFirstDisplayLine && line <= kLastDisplayLine && (line & 7) == kYScroll;
+        if (_stall > 0 && badline) steal(start + kStallStartCycle, start + kStallStartCycle + static_cast<uint64_t>(_stall));
+        if (shown > 0) {
+            const uint64_t begin = start + perLine - kSpriteStartFromLineEnd;
+            steal(begin, begin + kSpriteLeadIn + kCyclesPerSprite * shown);
+        }
     }
+    std::sort(_windows.begin(), _windows.end(), [](const Window& a, const Window& b) { return a.begin < b.begin; });
+    std::vector<Window> merged;
+    for (const Window& w : _windows) {
+        if (!merged.empty() && w.begin <= merged.back().end) merged.back().end = std::max(merged.back().end, w.end);
+        else merged.push_back(w);
+    }
+    _windows = std::move(merged);
+}
+
+void C64TimingModel::steal(uint64_t begin, uint64_t end) {
+    if (end <= _frame) {
+        _windows.push_back({begin, end});
+        return;
+    }
+    if (begin < _frame) _windows.push_back({begin, _frame});
+    _windows.push_back({begin >= _frame ? begin - _frame : 0, end - _frame});
 }
 
 const C64TimingModel::Window* C64TimingModel::windowAt(uint64_t pos, uint64_t& frameOffset) const {
-    // Window k belongs to the k-th badline; start from the last badline at or before pos.
     frameOffset = 0;
-    uint64_t line = pos / static_cast<uint64_t>(_clock.cyclesPerLine);
-    std::size_t k = line > kFirstBadline ? static_cast<std::size_t>((line - kFirstBadline) / 8) : 0;
-    for (; k < _windows.size(); ++k)
-        if (pos < _windows[k].end) return &_windows[k];
+    auto w = std::upper_bound(_windows.begin(), _windows.end(), pos, [](uint64_t p, const Window& x) { return p < x.end; });
+    if (w != _windows.end()) return &*w;
     frameOffset = _frame;
     return &_windows.front();
 }

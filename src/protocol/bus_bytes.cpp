@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "fs/drive.h"
 #include "link/cable.h"
@@ -62,6 +63,16 @@ constexpr uint64_t kAnswerEndNs = 330'000;
 // A listener that took a byte for the last one lets DATA go some 170 us after its
 // acknowledgement; one that did not holds it until the drive offers the next byte.
 constexpr uint32_t kLetGoUs = 300;
+
+// No acknowledgement after bit 7: the C64 missed a phase of the byte, waits with its
+// interrupts off for a bit that never comes, and hangs (unless it was switched off). Told
+// once a transfer, which ends here.
+std::string hangNotice(const ProtocolTiming& timing) {
+    std::string text = "The C64 stopped answering in the middle of a byte and may hang";
+    if (!timing.survivesSprites())
+        text += ": sprites on its screen can cause this, and iecdrive --timing sprites avoids it";
+    return text + " — reset the C64 and try again";
+}
 
 // The listener's check that it saw every phase of the talker's bits: each edge came after
 // the look before the one that saw it, and no earlier than the talker's least time after
@@ -202,10 +213,19 @@ ByteOutcome Protocol::receiveByte() {
         c.setLines(clock, clock);
         c.setLines(data, data);
     }
-    // With DATA held the talker waits without a time-out, so the pause may be a sleep: the
-    // scheduler's turn for other work falls here rather than inside the next byte, whose
-    // bits the drive must see within some 20 us each.
-    _platform.clock.idleWait(_timing.byteGapUs);
+    if (eoi || !dataPhase) {
+        c.delayUs(_timing.byteGapUs);
+        if (_timing.ackHoldUs > _timing.byteGapUs) {
+            // CLOCK goes first, so that it is not held when the C64's next ATN comes.
+            c.setLines(clock, 0);
+            c.delayUs(static_cast<uint16_t>(_timing.ackHoldUs - _timing.byteGapUs));
+        }
+    } else {
+        // Between two data bytes DATA holds the talker, which waits without a time-out, so
+        // the pause may be a sleep: the scheduler's turn for other work falls here rather
+        // than inside the next byte, whose bits the drive must see within some 20 us each.
+        _platform.clock.idleWait(_timing.byteGapUs);
+    }
     _platform.interrupts.enable();
     _talkerGoesOn = false;
     if (afterGap) return ByteOutcome::lastAfterGap(value);
@@ -281,7 +301,10 @@ ByteOutcome Protocol::sendByte(uint8_t value, bool eoi) {
     // The listener acknowledges the byte. One that took it for the last soon lets DATA go
     // again and goes on with ATN, by which time a drive that slept through the
     // acknowledgement knows the byte arrived.
-    if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) return ByteOutcome::timedOut();
+    if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) {
+        _app->notify(hangNotice(_timing));
+        return ByteOutcome::timedOut();
+    }
     const bool acknowledged = c._seenLines & data;
     _platform.interrupts.enable();
     if (sync || suspect) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/byte_outcome.h"
+#include "protocol/protocol_timing.h"
 #include "protocol/write_channels.h"
 
 class Cable;
@@ -28,19 +29,6 @@ struct ProtocolPlatform {
     Interrupts& interrupts;
     Keyboard& keyboard;
     StatusRow& statusRow;
-};
-
-// The drive's bus delays, in microseconds.
-struct ProtocolTiming {
-    uint16_t eoiAckUs = 80;          // listener's end-of-data acknowledgement pulse
-    uint16_t byteGapUs = 100;        // listener's pause after a byte, talker's pause before one
-    // CLOCK held before bit 0. The C64 looks for this phase in a 35-cycle loop that a badline
-    // stretches to about 78 cycles (more with sprites), so 70 us can fall between two samples.
-    uint16_t firstBitSetupUs = 100;
-    uint16_t halfBitUs = 70;         // talker's later set-up phases, bit valid, and after bit 7
-    uint16_t commandPauseUs = 200;   // before each command byte and around the turnaround
-    uint16_t afterTalkUs = 100;      // after a TALK has been served
-    unsigned idleWaitUs = 100;
 };
 
 // The drive as the C64 sees it: watches ATN, reads the bus commands, receives names and

@@ -24,6 +24,7 @@ public:
     }
     uint64_t answerNs = 0;  // how long the listener held DATA as its EOI answer
     bool acknowledged = false;
+    uint64_t acknowledgedNs = 0;  // when the last byte was
 
 private:
     void drive(uint8_t lines) { setOutputs(static_cast<uint8_t>(_atn | lines)); }
@@ -52,6 +53,7 @@ private:
                 drive(kLineClock);
             }
             acknowledged = co_await until(kLineData, kLineData, 1000 * kUs);
+            acknowledgedNs = now();
         }
         co_await after(_atnHoldNs);
         _atn = 0;
@@ -121,10 +123,14 @@ TEST_F(BusBytes, ReceivingTheLastByte) {
     ScriptedTalker talker(rig.bus(), {0x24}, 3000 * kUs);
     EXPECT_EQ(protocol.receiveByte(), ByteOutcome::lastByte('$'));
     EXPECT_EQ(rig.statusRow.written(), "*$");
-    EXPECT_GE(talker.answerNs, 80 * kUs);
-    EXPECT_LT(talker.answerNs, 90 * kUs);
-    // After the last byte the drive holds both lines.
-    EXPECT_EQ(rig.bus().outputs(0) & (kLineClock | kLineData), kLineClock | kLineData);
+    // Long enough for a C64 whose CPU the VIC-II stops between its looks.
+    EXPECT_GE(talker.answerNs, 140 * kUs);
+    EXPECT_LT(talker.answerNs, 160 * kUs);
+    // The acknowledgement too, for the same C64; then the drive still holds DATA, and CLOCK,
+    // which it took with the acknowledgement, no longer: the C64's next ATN must not find it held.
+    EXPECT_TRUE(talker.acknowledged);
+    EXPECT_GE(rig.now() - talker.acknowledgedNs, 140 * kUs);
+    EXPECT_EQ(rig.bus().outputs(0) & (kLineClock | kLineData), kLineData);
 }
 
 TEST_F(BusBytes, ATalkerThatNeverSendsTimesOut) {

@@ -101,6 +101,8 @@ TEST_F(C64Tool, ExitStatuses) {
         {"--drive 'C=" + fixture.path() + "' --cd C: --cd NOPE list", 3, "iecdrive-c64: cannot enter 'NOPE'\n"},
         // One byte: LOAD takes it as half a load address and waits for ever.
         {drive() + "load ONE", 6, "iecdrive-c64: the C64 hangs: LOAD retrying a talker that sends nothing"},
+        {drive() + "--timing sprites load TEXT", 0, "sending file"},
+        {"--timing slow list", 2, "iecdrive-c64: bad timing (expected default or sprites) 'slow'\n"},
         {"list --raw --raw", 2, "iecdrive-c64: unexpected argument '--raw'\n"},
         {"--connect /nowhere --cd C: list", 2, "iecdrive-c64: --connect takes no --drive or --cd"},
         {"frobnicate", 2, "iecdrive-c64: unknown command 'frobnicate'\n"},
@@ -166,7 +168,8 @@ private:
 };
 
 TEST_F(C64Tool, ConnectedToARunningDriveGivesTheSameResults) {
-    SimulatedDrive drive(dir, "C=" + fixture.path());
+    // Its talker's timing for sprites changes nothing but the speed.
+    SimulatedDrive drive(dir, "C=" + fixture.path(), {"--timing", "sprites"});
     ASSERT_FALSE(drive.socket.empty()) << readFile(dir / "drive.out");
     EXPECT_EQ(runTool(dir, "--connect '" + drive.socket + "' --status-row '" + (dir / "row") + "' list"), 0)
         << readFile(dir / "err");

@@ -44,7 +44,8 @@ BusRig::BusRig(const C64Device::Options& c64, const ProtocolTiming& timing, Port
     if (!program.startUp()) throw std::runtime_error("start-up failed: " + console.text());
     observer = std::make_unique<BusObserverDevice>(*program.simBus);
     program.c64 = std::make_unique<C64Device>(*program.simBus, c64);
-    session = program.c64Session(statusRow, timing);
+    program.timing = timing;  // as --timing sets it
+    session = program.c64Session(statusRow);
 }
 
 void BusRig::enter(const std::string& name) {

@@ -75,6 +75,9 @@ TEST(ProgramOptions, ParsesTheCommandLine) {
         {{"--device", "7"}, 2, "", "iecdrive: bad device number (expected 8 to 30) '7'\n"},
         {{"--device", "31"}, 2, "", "iecdrive: bad device number (expected 8 to 30) '31'\n"},
         {{"--device", "9x"}, 2, "", "iecdrive: bad device number (expected 8 to 30) '9x'\n"},
+        {{"--timing", "sprites"}, -1, "", ""},
+        {{"--timing"}, 2, "", "iecdrive: missing NAME after '--timing'\n"},
+        {{"--timing", "fast"}, 2, "", "iecdrive: bad timing (expected default or sprites) 'fast'\n"},
     };
     for (const ParseCase& c : cases) {
         std::vector<char*> argv{const_cast<char*>("iecdrive")};
@@ -96,6 +99,28 @@ TEST(ProgramOptions, OnlyTheDrivesNamedByWriteAreWritable) {
     ProgramOptions options;
     EXPECT_EQ(parseProgramOptions(7, argv, options, stdout, stderr), -1);
     for (int d = 0; d < DosHost::kDrives; ++d) EXPECT_EQ(options.host.writable(d), d == 2 || d == 4) << d;
+}
+
+TEST(ProgramOptions, TimingByName) {
+    // The talker's phases for sprites are longer; the rest of the timing stays.
+    const ProtocolTiming sprites = ProtocolTiming::sprites(), standard;
+    EXPECT_GT(sprites.firstBitSetupUs, standard.firstBitSetupUs);
+    EXPECT_GT(sprites.halfBitUs, standard.halfBitUs);
+    EXPECT_EQ(sprites.byteGapUs, standard.byteGapUs);
+    EXPECT_TRUE(sprites.survivesSprites());
+    EXPECT_FALSE(standard.survivesSprites());
+    const struct {
+        std::vector<const char*> args;
+        ProtocolTiming timing;
+    } cases[] = {{{}, standard}, {{"--timing", "sprites"}, sprites}, {{"--timing", "sprites", "--timing", "default"}, standard}};
+    for (const auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("iecdrive")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        ProgramOptions options;
+        ASSERT_EQ(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, stdout, stderr), -1);
+        EXPECT_TRUE(options.timing == c.timing) << c.args.size();
+        EXPECT_TRUE(Program(options).timing == c.timing) << c.args.size();
+    }
 }
 
 TEST(ProgramOptions, CpuAndLatencyProbe) {

@@ -39,6 +39,46 @@ TEST(C64TimingModel, BadlinesStopTheCpuButNotTheClock) {
     EXPECT_TRUE(shifted.stolen(cy(stallStart - 100)));
 }
 
+// Sprite DMA on every line: BA low 3 cycles before sprite 0's fetches, 2 cycles a sprite,
+// one lead-in for sprites that follow each other, running into the next line.
+TEST(C64TimingModel, SpritesStopTheCpuOnEveryLine) {
+    struct Case {
+        C64TimingModel::Clock clock;
+        int sprites;
+        uint64_t first;  // the first stolen cycle of a line
+        uint64_t count;  // stolen cycles a line
+    };
+    for (const Case& c : {Case{C64TimingModel::kPal, 8, 55, 19}, Case{C64TimingModel::kPal, 1, 55, 5},
+                          Case{C64TimingModel::kPal, 3, 55, 9}, Case{C64TimingModel::kNtsc, 8, 57, 19},
+                          Case{C64TimingModel::kNtsc, 2, 57, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.clock.cyclesPerLine << " cycles a line, " << c.sprites << " sprites");
+        C64TimingModel m(c.clock, 0, cy(0), c.sprites);
+        const uint64_t perLine = static_cast<uint64_t>(c.clock.cyclesPerLine);
+        const uint64_t frame = perLine * static_cast<uint64_t>(c.clock.linesPerFrame);
+        for (uint64_t line : {uint64_t{0}, uint64_t{100}, static_cast<uint64_t>(c.clock.linesPerFrame) - 1}) {
+            const uint64_t begin = line * perLine + c.first;
+            EXPECT_FALSE(m.stolen(cy(begin - 1)));
+            EXPECT_TRUE(m.stolen(cy(begin)));
+            EXPECT_TRUE(m.stolen(cy(begin + c.count - 1)));  // into the next line, the next frame for the last
+            EXPECT_FALSE(m.stolen(cy(begin + c.count)));
+            EXPECT_EQ(m.advance(cy(begin - 1), cy(1)), cy(begin + c.count));
+        }
+        int stolen = 0;
+        for (uint64_t i = 0; i < frame; ++i) stolen += m.stolen(cy(i));
+        EXPECT_EQ(static_cast<uint64_t>(stolen), c.count * static_cast<uint64_t>(c.clock.linesPerFrame));
+    }
+    // On a badline with 8 sprites the CPU gets 1 cycle of 63 (PAL) and 3 of 65 (NTSC): the
+    // row's stall runs into the sprites'.
+    const uint64_t line51 = 51 * 63;
+    C64TimingModel pal(C64TimingModel::kPal, 43, cy(0), 8);
+    EXPECT_EQ(pal.advance(cy(line51 - 9), cy(1)), cy(line51 + 11));
+    EXPECT_EQ(pal.advance(cy(line51 + 11), cy(1)), cy(line51 + 63 + 11));
+    C64TimingModel ntsc(C64TimingModel::kNtsc, 43, cy(0), 8);
+    const uint64_t ntscLine51 = 51 * 65;
+    EXPECT_EQ(ntsc.advance(cy(ntscLine51 + 11), cy(1)), cy(ntscLine51 + 55));
+    EXPECT_EQ(ntsc.advance(cy(ntscLine51 + 11), cy(3)), cy(ntscLine51 + 65 + 11));
+}
+
 TEST(C64TimingModel, CyclesAndNanoseconds) {
     C64TimingModel pal(C64TimingModel::kPal, 0), ntsc(C64TimingModel::kNtsc, 0);
     EXPECT_EQ(pal.nanoseconds(cy(985248)).count(), 1000000000u);
