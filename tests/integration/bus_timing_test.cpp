@@ -124,11 +124,33 @@ TEST(BusTimingListener, CommandsNeverFreezeAC64WithEightSprites) {
 // A C64 gone quiet in the middle of a byte the drive sends (here: switched off) is told once
 // for the transfer, with the cure for sprites only where the timing is not already it.
 TEST(BusTimingTalker, AC64StoppedInTheMiddleOfAByteIsToldOnce) {
+    // Switches the C64 off as the drive lets go of CLOCK for a bit of data byte 300.
+    class MidByte : public SimDevice {
+    public:
+        MidByte(SimBus& bus, C64Device& c64) : _bus(bus), _c64(c64) { _bus.attach(this); }
+        ~MidByte() override { _bus.detach(this); }
+        uint64_t nextEventTime() const override { return UINT64_MAX; }
+        void step(uint64_t) override {}
+        void linesChanged(uint64_t now) override {
+            const bool clock = _bus.outputs(0) & kLineClock;
+            if (!_done && _held && !clock && _c64.report().bytes.size() == 300 && !(_bus.lines() & kLineAtn) &&
+                !(_bus.linesExcept(0) & kLineData)) {
+                _done = true;
+                _c64.vanishAt(now);
+            }
+            _held = clock;
+        }
+
+    private:
+        SimBus& _bus;
+        C64Device& _c64;
+        bool _held = false, _done = false;
+    };
     for (const ProtocolTiming& timing : {kDefault, kSprites}) {
         BusRig rig(C64Device::Options(), timing);
         writeFile(rig.dir / "game", testBytes(4000, 7));
         rig.enter("C:");
-        rig.c64().vanishAt(rig.now() + 30 * 1000 * 1000);
+        MidByte midByte(rig.bus(), rig.c64());
         EXPECT_EQ(rig.session->load("GAME").outcome, Outcome::kVanished);
         const std::vector<std::string>& notices = rig.session->notices();
         const auto hang = [](const std::string& n) { return toldHang(n); };

@@ -101,7 +101,7 @@ TEST_F(C64Tool, ExitStatuses) {
         {"--drive 'C=" + fixture.path() + "' --cd C: --cd NOPE list", 3, "iecdrive-c64: cannot enter 'NOPE'\n"},
         // One byte: LOAD takes it as half a load address and waits for ever.
         {drive() + "load ONE", 6, "iecdrive-c64: the C64 hangs: LOAD retrying a talker that sends nothing"},
-        {drive() + "--timing sprites load TEXT", 0, "sending file"},
+        {drive() + "--timing sprites load TEXT", 0, "bytes received"},
         {"--timing slow list", 2, "iecdrive-c64: bad timing (expected default or sprites) 'slow'\n"},
         {"list --raw --raw", 2, "iecdrive-c64: unexpected argument '--raw'\n"},
         {"--connect /nowhere --cd C: list", 2, "iecdrive-c64: --connect takes no --drive or --cd"},
