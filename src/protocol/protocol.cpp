@@ -290,6 +290,8 @@ void Protocol::openNamedChannel(int sa, const char* text) {
     if (sa >= kFirstReadChannel) _channels[sa] = ReadChannel();  // what the channel read before
     FileName f = util_parseFileName(text);
     bool save = sa == 1;  // a 1541 writes a program on channel 1 whatever the name says
+    // A name cut at a 00h byte would name another file.
+    if (_heardNul) f.error = DriveStatus::kBadName;
     if (f.error != DriveStatus::kOk || (save && f.directory)) {
         _writes.abandon(sa, "opened again");
         _drive->status().set(f.directory ? DriveStatus::kBadName : f.error);
@@ -380,8 +382,10 @@ ByteOutcome Protocol::handleLISTEN(Drive& /*drive*/, int sa, char* buffer) {
     }
     int length = 0;
     size_t count = 0;
+    _heardNul = false;
     ByteOutcome b = receiveData([&](uint8_t v) {
         if (target) appendByte(target, size, length, v);
+        if (v == 0) _heardNul = true;
     }, count);
     // A channel-15 command that broke off is never carried out, and the C64 learns of it
     // only from the status.
@@ -389,13 +393,21 @@ ByteOutcome Protocol::handleLISTEN(Drive& /*drive*/, int sa, char* buffer) {
         reportMissed(false, sa == kCommandChannel ? "the command was not carried out — send it again" : kMissedOutcome);
     if (b.stopsTransfer()) return b;
     if (sa == 0) {
-        if (buffer) _nameLost = false;
+        if (buffer) {
+            _nameLost = false;
+            _loadNameNul = _heardNul;
+        }
         logf("Protocol::handleLISTEN(): open -> '%s'\n", target ? target : "<null>");
     } else if (sa == kCommandChannel) {
         logf("Protocol::handleLISTEN(): command channel -> '%s'\n", command);
         std::string text = command;
         bool overflowed = count > static_cast<size_t>(kCommandSize - 1);
-        defer([this, text, overflowed] { executeCommand(text.c_str(), overflowed); });
+        const bool nul = _heardNul;
+        defer([this, text, overflowed, nul] {
+            // The text stops at a 00h byte: what follows it would be lost, not carried out.
+            if (nul) _drive->status().set(DriveStatus::kBadName);
+            else executeCommand(text.c_str(), overflowed);
+        });
     } else {
         logf("Protocol::handleLISTEN(): secondary address %d -> '%s'\n", sa, target ? target : "<null>");
     }
@@ -494,6 +506,11 @@ ByteOutcome Protocol::handleTALK(Drive& drive, int sa, const char* name) {
     if (sa >= kFirstReadChannel) return sendReadChannel(_channels[sa]);
     if (_nameLost) {
         logWrite("Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n");
+        return ByteOutcome::none();
+    }
+    if (_loadNameNul) {
+        logWrite("Protocol::handleTALK(): the name holds a 00h byte: nothing sent\n");
+        drive.status().set(DriveStatus::kBadName);
         return ByteOutcome::none();
     }
     FileName request = util_parseFileName(name);

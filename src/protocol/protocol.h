@@ -195,6 +195,9 @@ private:
     // A byte of the last OPEN, or of a command, was missed: no file is sent for the name
     // until the next OPEN arrives whole.
     bool _nameLost = false;
+    // The last name or command received held a 00h byte; the last OPEN on channel 0 did.
+    bool _heardNul = false;
+    bool _loadNameNul = false;
     // The name the TALK being served sends, for telling the user which load was cut short.
     const char* _talkName = "";
 };

@@ -172,6 +172,35 @@ TEST_F(Save, NamesThatWouldEscapeOrHideAreRefused) {
     EXPECT_EQ(dirNames(rig.dir.path()), (Names{"link", "out"}));
 }
 
+TEST_F(Save, NamesHoldingAZeroByteAreRefusedAndChangeNothing) {
+    writeFile(rig.dir / "a", "the old a");
+    rig.drive().reread();
+    using namespace std::string_literals;
+    const struct {
+        std::vector<Step> steps;
+        const char* what;
+    } cases[] = {
+        {C64Device::saveProgram("A\0B"s, "new"), "SAVE"},
+        {C64Device::saveProgram("@0:A\0X"s, "new"), "SAVE @"},
+        {C64Device::writeProgram("A\0B"s, "new"), "a sequential file"},
+        {C64Device::commandProgram("MD:A\0B"s), "MD"},
+        {C64Device::commandProgram("R:A\0B=X"s), "R"},
+        {C64Device::commandProgram("S:A\0B"s), "S"},
+    };
+    const auto before = treeSnapshot(rig.dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Step> steps = c.steps;
+        steps.push_back({Step::kInput, 8, 15, ""});
+        const C64Device::Report& r = rig.session->perform(steps);
+        EXPECT_EQ(bytesOf(r.bytes), "33,SYNTAX ERROR,00,00\r");
+    }
+    // LOAD"A<NUL>B" loads nothing, not "A".
+    EXPECT_EQ(rig.session->load("A\0B"s).outcome, Outcome::kFileNotFound);
+    EXPECT_EQ(bytesOf(rig.session->perform(C64Device::statusProgram()).bytes), "33,SYNTAX ERROR,00,00\r");
+    EXPECT_TRUE(treeSnapshot(rig.dir.path()) == before);
+}
+
 TEST(SaveReadOnly, AReadOnlyPlaceTakesTheDataAndStaysAsItWas) {
     BusRig rig;  // C: is not opened for writing
     LogCapture log;
