@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every way out ends with status 0 and leaves nothing behind: Alt-X, File/Exit, Ctrl-C, Esc
-# twice, and every signal that would end it at once. The terminal is restored (no alternate
-# screen), the control socket and every temporary file are gone.
+# twice, and every signal that would end it at once, also in the middle of a long LOAD. The
+# terminal is restored (no alternate screen), the control socket and every temporary file are
+# gone.
 source "$(dirname "$0")/lib/tmux_drive.bash"
 make_fixture
 add_disk_image
@@ -31,5 +32,28 @@ for way in alt-x menu ctrl-c esc-esc TERM INT HUP QUIT USR1 USR2 ALRM VTALRM PRO
     [[ $(tm display -p -t drive '#{alternate_on}') == 0 ]] || fail "$way: terminal not restored"
     # Nothing of the teardown on the restored screen: it ends with the start-up lines.
     [[ $(screen | grep -av '^ *$' | tail -1) == *"found 2 devices."* ]] || fail "$way: output after the window: $(screen)"
+done
+
+# A quit signal in the middle of a long LOAD ends the drive within a second, not once the
+# load is over: the C64 finds the drive gone, as one switched off.
+head -c $((664 * 254)) /dev/urandom >"$WORK/c/emu/c64/data/long.prg"
+for way in TERM INT HUP QUIT; do
+    start_drive
+    wait_for 'LONG.PRG' || fail "$way: LONG.PRG not listed"
+    "$BIN/iecdrive-c64" --connect "$(control_socket)" load LONG.PRG -o "$WORK/long" 2>"$WORK/c64.err" &
+    loader=$!
+    wait_for 'of 168,656 bytes, ' 300 24 || fail "$way: no progress line: '$(row 24)'"
+    sent=$(date +%s%N)
+    kill "-$way" "$(drive_pid)"
+    while [[ ! -s $WORK/status ]] && (($(date +%s%N) - sent < 5000000000)); do sleep 0.02; done
+    took=$((($(date +%s%N) - sent) / 1000000))
+    status=$(drive_status)
+    [[ $status == 0 ]] || fail "$way during a load: exit status $status; $(cat "$WORK/stderr")"
+    ((took < 1000)) || fail "$way during a load: the drive took $took ms to end"
+    wait "$loader" && fail "$way during a load: the load succeeded"
+    grep -q 'LOAD of LONG.PRG broken off after byte [0-9]*: the program ends' "$WORK/drive.log" ||
+        fail "$way during a load: nothing in the log: $(tail -3 "$WORK/drive.log")"
+    [[ -z $(ls "$XDG_RUNTIME_DIR") ]] || fail "$way during a load: control socket left"
+    echo "$way during a load: the drive ended after $took ms"
 done
 echo PASS

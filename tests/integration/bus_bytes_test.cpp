@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bus_support.h"
 #include "bus_time.h"
+#include "image_support.h"
 #include "link/parallel_cable.h"
 #include "platform/interrupts.h"
 #include "sim/sim_actor.h"
@@ -230,6 +233,56 @@ TEST(BusLoop, TheUserEndingTheProgramEndsTheLoopInAnIdleTurn) {
     EXPECT_EQ(loop.row.written(), "-> ");
     EXPECT_GE(loop.rig.now() - start, 50 * 100 * kUs);  // each idle turn waits 100 us
     EXPECT_EQ(loop.rig.bus().outputs(0), 0);
+}
+
+// A user who asks the program to end once `when` holds, as a quit signal does mid-transfer.
+class QuittingUser : public UserInterface, public Keyboard {
+public:
+    QuittingUser(Drive* drive, std::function<bool()> when) : UserInterface(drive), _when(std::move(when)) {}
+    int poll() override { return 1; }
+    bool escDown() override {
+        _asked = _asked || _when();
+        return _asked;
+    }
+
+private:
+    std::function<bool()> _when;
+    bool _asked = false;
+};
+
+TEST(BusLoop, AQuitEndsALoadOrAListingAtTheNextByte) {
+    for (const char* name : {"BIG", "$"}) {
+        SCOPED_TRACE(name);
+        BusRig rig;
+        writeFile(rig.dir / "big", testBytes(20000, 3));
+        for (int i = 0; i < 300; ++i) writeFile(rig.dir / ("f" + std::to_string(i)), "x");
+        rig.enter("C:");
+        C64Device& c64 = rig.c64();
+        uint64_t askedNs = 0;
+        QuittingUser user(rig.program.drive.get(), [&] {
+            if (c64.report().bytes.size() < 1000) return false;
+            if (!askedNs) askedNs = rig.now();
+            return true;
+        });
+        RecordingStatusRow row;
+        Protocol protocol{rig.program.cable.get(), &user, rig.program.drive.get(),
+                          ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row}};
+        LogCapture log;
+        c64.start(C64Device::loadProgram(name));
+        protocol.run();
+        ASSERT_NE(askedNs, 0u) << "the load ended before the quit";
+        EXPECT_LT(rig.now() - askedNs, 5 * kMs);
+        // No more than the byte under way when the quit came; and no end-of-data: the C64
+        // waits for a drive that is gone.
+        EXPECT_LE(c64.report().bytes.size(), 1001u);
+        EXPECT_TRUE(c64.busy());
+        EXPECT_EQ(rig.bus().outputs(0), 0);
+        if (name[0] != '$') {
+            const std::string said = "LOAD of BIG broken off after byte " +
+                                     std::to_string(c64.report().bytes.size()) + ": the program ends\n";
+            EXPECT_NE(log.text().find(said), std::string::npos) << log.text();
+        }
+    }
 }
 
 TEST(BusLoop, AtnHeldPastTheTurnaroundSendsNothing) {
