@@ -300,6 +300,35 @@ TEST_F(C64Tool, ALoadIsJudgedByTheDrivesStatusAfterIt) {
     }
 }
 
+// Every error status after a SAVE or a sequential write fails the command, the write error
+// of a write the drive could not take whole among them; 73 after a command is none.
+TEST_F(C64Tool, TheStatusAfterAWriteOrACommandDecidesItsExit) {
+    writeFile(dir / "data", std::string("\x01\x08", 2) + "DATA");
+    const struct {
+        std::string command;
+        const char* status;
+        int exit;
+    } cases[] = {
+        {"save GAME '" + (dir / "data") + "'", "25,WRITE ERROR,00,00\r", 7},
+        {"write NOTES '" + (dir / "data") + "'", "25,WRITE ERROR,00,00\r", 7},
+        {"save GAME '" + (dir / "data") + "'", "00, OK,00,00\r", 0},
+        {"cmd UI", "73,CBM DOS V2.6 1541,00,00\r", 0},
+        {"cmd UI", "19,SOMETHING,00,00\r", 0},
+        {"cmd X", "31,SYNTAX ERROR,00,00\r", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + ": " + c.status);
+        const std::string path = runtime / "fake.sock";
+        std::remove(path.c_str());
+        ControlResponse answer;
+        answer.report.bytes.assign(c.status, c.status + std::strlen(c.status));
+        answer.report.st = 0x40;
+        OneAnswerDrive drive(path, answer);
+        EXPECT_EQ(runTool(dir, "--connect '" + path + "' " + c.command), c.exit);
+        EXPECT_EQ(readFile(dir / "out"), std::string(c.status, std::strlen(c.status) - 1) + "\n");
+    }
+}
+
 // Joins the bus at socket as a peer and gives the lines the others assert, or -1.
 int linesAPeerFinds(const std::string& socketPath) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);

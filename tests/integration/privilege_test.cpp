@@ -83,8 +83,9 @@ TEST(Privileges, ADriveOpenForWritingNeverServesAsRoot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env + " " + c.args);
-        // A drive that starts runs until the signal, and then ends with 0.
-        int status = run("env -u SUDO_UID -u SUDO_GID -u XDG_RUNTIME_DIR " + c.env + " timeout --preserve-status -s TERM 2 " +
+        // A drive that starts runs until the signal, and then ends with 0. (The signal goes to
+        // the drive alone: a second one to its process group could come after its handling.)
+        int status = run("env -u SUDO_UID -u SUDO_GID -u XDG_RUNTIME_DIR " + c.env + " timeout --foreground --preserve-status -s TERM 2 " +
                          drive + c.args + " >" + quote(dir / "out") + " 2>&1 </dev/null");
         EXPECT_EQ(status, c.refused ? 2 : 0) << readFile(dir / "out");
         EXPECT_EQ(readFile(dir / "out").find(refusal) != std::string::npos, c.refused) << readFile(dir / "out");
