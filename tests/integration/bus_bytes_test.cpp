@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "bus_support.h"
@@ -283,6 +284,72 @@ TEST(BusLoop, AQuitEndsALoadOrAListingAtTheNextByte) {
             EXPECT_NE(log.text().find(said), std::string::npos) << log.text();
         }
     }
+}
+
+// A C64 that sends TALK 8 and DATA 15, turns the bus round and then freezes with DATA held,
+// until it lets go of every line after holdNs.
+class FrozenInTurnaround : public SimActor {
+public:
+    FrozenInTurnaround(SimBus& bus, uint64_t holdNs) : SimActor(bus, 1 * kUs), _holdNs(holdNs) { restart(run()); }
+    uint64_t frozenNs = 0;  // when it froze
+
+private:
+    SimTask<void> run() {
+        for (uint8_t value : {uint8_t{0x48}, uint8_t{0x6f}}) {
+            setOutputs(kLineAtn | kLineClock);
+            co_await until(kLineData, kLineData, 1000 * kUs);  // a device is there
+            co_await after(50 * kUs);
+            setOutputs(kLineAtn);  // ready to send
+            co_await until(kLineData, 0);
+            setOutputs(kLineAtn | kLineClock);
+            for (int bit = 0; bit < 8; ++bit) {
+                const uint8_t data = (value >> bit) & 1 ? 0 : kLineData;
+                co_await after(60 * kUs);
+                setOutputs(kLineAtn | data);
+                co_await after(60 * kUs);
+                setOutputs(kLineAtn | kLineClock);
+            }
+            co_await until(kLineData, kLineData, 1000 * kUs);
+        }
+        setOutputs(kLineData);  // the turnaround: listener now, waiting for CLOCK
+        frozenNs = now();
+        co_await after(_holdNs);
+        setOutputs(0);
+    }
+    uint64_t _holdNs;
+};
+
+TEST(BusLoop, AC64FrozenInItsTurnaroundIsRescuedOnceAndTheIdleTurnsGoOn) {
+    // After one rescue the C64 holds DATA still: the drive's idle turns (the window, the
+    // control socket that reports the C64 hung, a quit) must not wait until it lets go.
+    BusRig rig;
+    rig.enter("C:");
+    rig.c64().vanishAt(rig.now());  // off the bus: the frozen C64 takes its place
+    std::vector<uint64_t> polls;
+    struct Polling : UserInterface, Keyboard {
+        Polling(Drive* drive, BusRig& rig, std::vector<uint64_t>& polls) : UserInterface(drive), rig(rig), polls(polls) {}
+        int poll() override {
+            polls.push_back(rig.now());
+            return polls.size() < 2000 ? 1 : 0;
+        }
+        bool escDown() override { return false; }
+        BusRig& rig;
+        std::vector<uint64_t>& polls;
+    } user(rig.program.drive.get(), rig, polls);
+    RecordingStatusRow row;
+    Protocol protocol{rig.program.cable.get(), &user, rig.program.drive.get(),
+                      ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row}};
+    FrozenInTurnaround c64(rig.bus(), 3000 * kMs);
+    LogCapture log;
+    protocol.run();
+    ASSERT_NE(c64.frozenNs, 0u) << rig.observer->transcript();
+    const auto during = std::find_if(polls.begin(), polls.end(), [&](uint64_t t) { return t > c64.frozenNs; });
+    ASSERT_NE(during, polls.end());
+    EXPECT_LT(*during - c64.frozenNs, 1500 * kMs) << "no idle turn while the C64 is frozen";
+    const std::string rescue = "the C64 waits for a talker after";
+    const size_t first = log.text().find(rescue);
+    EXPECT_NE(first, std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find(rescue, first + 1), std::string::npos) << "rescued more than once:\n" << log.text();
 }
 
 TEST(BusLoop, AtnHeldPastTheTurnaroundSendsNothing) {
