@@ -287,7 +287,7 @@ int finish(const ToolOptions& o, C64Device::Report r) {
         const std::string line = takeStatusLine(status);
         if (isErrorStatus(line)) {
             std::fprintf(stderr, "iecdrive-c64: LOAD failed: the drive's status after it is %s%s; load it again\n",
-                         line.c_str(),
+                         line.empty() ? "missing" : line.c_str(),
                          statusCode(line) == kReadError ? " (the drive cut the load short; the C64 shows READY. all the same)"
                                                         : "");
             if (!o.outFile.empty()) writeOutput(o, data);
