@@ -251,8 +251,16 @@ private:
     bool _asked = false;
 };
 
-TEST(BusLoop, AQuitEndsALoadOrAListingAtTheNextByte) {
-    for (const char* name : {"BIG", "$"}) {
+TEST(BusLoop, AQuitEndsALoadAListingOrAReadAtTheNextByte) {
+    const struct {
+        const char* name;
+        std::vector<C64Device::Step> program;
+    } cases[] = {
+        {"BIG", C64Device::loadProgram("BIG")},
+        {"$", C64Device::loadProgram("$")},
+        {"GET#", C64Device::readProgram("BIG")},
+    };
+    for (const auto& [name, program] : cases) {
         SCOPED_TRACE(name);
         BusRig rig;
         writeFile(rig.dir / "big", testBytes(20000, 3));
@@ -269,7 +277,7 @@ TEST(BusLoop, AQuitEndsALoadOrAListingAtTheNextByte) {
         Protocol protocol{rig.program.cable.get(), &user, rig.program.drive.get(),
                           ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row}};
         LogCapture log;
-        c64.start(C64Device::loadProgram(name));
+        c64.start(program);
         protocol.run();
         ASSERT_NE(askedNs, 0u) << "the load ended before the quit";
         EXPECT_LT(rig.now() - askedNs, 5 * kMs);
@@ -278,7 +286,7 @@ TEST(BusLoop, AQuitEndsALoadOrAListingAtTheNextByte) {
         EXPECT_LE(c64.report().bytes.size(), 1001u);
         EXPECT_TRUE(c64.busy());
         EXPECT_EQ(rig.bus().outputs(0), 0);
-        if (name[0] != '$') {
+        if (name == std::string("BIG")) {
             const std::string said = "LOAD of BIG broken off after byte " +
                                      std::to_string(c64.report().bytes.size()) + ": the program ends\n";
             EXPECT_NE(log.text().find(said), std::string::npos) << log.text();
