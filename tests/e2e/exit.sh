@@ -18,7 +18,8 @@ for way in alt-x menu ctrl-c esc-esc TERM INT HUP QUIT USR1 USR2 ALRM VTALRM PRO
     alt-x) keys M-x ;;
     menu)
         keys M-f
-        wait_for 'Exit' || fail "the File menu did not open"
+        # The menu's own line: "Exit" alone is on the status line all the time.
+        wait_for 'Exit             Alt-X' || fail "the File menu did not open"
         keys x
         ;;
     ctrl-c) keys C-c ;;
@@ -40,7 +41,8 @@ head -c $((664 * 254)) /dev/urandom >"$WORK/c/emu/c64/data/long.prg"
 for way in TERM INT HUP QUIT; do
     start_drive
     wait_for 'LONG.PRG' || fail "$way: LONG.PRG not listed"
-    "$BIN/iecdrive-c64" --connect "$(control_socket)" load LONG.PRG -o "$WORK/long" 2>"$WORK/c64.err" &
+    # Loaded again when the drive was late for it (the helper says so), until it runs.
+    c64 load LONG.PRG -o "$WORK/long" 2>"$WORK/c64.err" &
     loader=$!
     wait_for 'of 168,656 bytes, ' 300 24 || fail "$way: no progress line: '$(row 24)'"
     sent=$(date +%s%N)
