@@ -249,6 +249,20 @@ bool Program::giveUpRoot() {
     return !_inputRefused;
 }
 
+bool Program::refusesToWriteAsRoot() const {
+    std::string letters;
+    for (int letter = 0; letter < DosHost::kDrives; ++letter)
+        if (host.writable(letter) && !host.root(letter).empty())
+            letters += std::string(letters.empty() ? "--write " : " --write ") + static_cast<char>('A' + letter);
+    if (letters.empty() || !util_wouldServeAsRoot(user)) return false;
+    // What the C64 saved would belong to root, with whatever mode it asked for.
+    std::fprintf(console,
+                 "iecdrive: will not serve as root with a drive open for writing (%s): what the C64 saves would "
+                 "belong to root. Start it with sudo (it then serves as you) or with --user NAME.\n",
+                 letters.c_str());
+    return true;
+}
+
 int Program::runLatencyProbe() {
     LinuxInterrupts::claimProcessor(console, cpu);
     LinuxClock nanoseconds(false);
@@ -301,6 +315,7 @@ int Program::run() {
         surveyPorts(*ports, console);
         return 0;
     }
+    if (refusesToWriteAsRoot()) return 2;
     if (!startUp()) return _inputRefused ? 2 : 1;
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return runOnScreen();
     // Headless: no screen, and in simulation the control socket in the idle turns.

@@ -144,6 +144,8 @@ private:
     // Once the platform holds what needs root: serve as the user chosen (see
     // util_dropPrivileges); false when the drive must not run.
     bool giveUpRoot();
+    // Started as root with a drive open for writing and no one else to serve as: says so.
+    bool refusesToWriteAsRoot() const;
     // --latency: the probe on this PC, with the processor claimed as the drive claims it.
     int runLatencyProbe();
     // The About box's lines: the control socket (socketMessage, as openControlSocket gave

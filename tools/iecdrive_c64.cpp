@@ -17,6 +17,7 @@
 #include "c64/c64.h"
 #include "c64/c64_session.h"
 #include "control/control_protocol.h"
+#include "control/control_server.h"
 #include "control/socket_name.h"
 #include "fs/drive.h"
 #include "fs/unpack_limit.h"
@@ -29,7 +30,10 @@
 namespace {
 
 constexpr int kExitOk = 0, kExitNoDrive = 1, kExitUsage = 2, kExitChdir = 3, kExitNotFound = 4, kExitNotPresent = 5,
-              kExitBus = 6, kExitDriveError = 7;
+              kExitBus = 6, kExitDriveError = 7, kExitBusy = 8;
+
+// The drive's status codes below 20 are no errors, nor is 73, its greeting after a reset.
+constexpr int kFirstError = 20, kGreeting = 73, kReadError = 20;
 
 const char kUsage[] =
     "usage: iecdrive-c64 [--connect SOCKET | [--drive L=DIR]... [--write L]... [--cd NAME]...] [--device N]\n"
@@ -41,7 +45,7 @@ const char kUsage[] =
     "  list [PATTERN]   LOAD\"$\",8 (LOAD\"$:PATTERN\",8), then the listing as LIST shows it\n"
     "  list --raw [PATTERN]  the same, the received bytes (load address first)\n"
     "  load NAME [-o FILE]  LOAD\"NAME\",8, the received bytes (load address first; to FILE\n"
-    "                    even after a bus failure)\n"
+    "                    even after a bus failure), then the drive's status\n"
     "  read NAME [-o FILE]  OPEN 2,8,2,\"NAME,R\" and GET#2 to the end: the file's bytes\n"
     "  status           OPEN 15,8,15:INPUT#15: the drive's status line\n"
     "  cmd TEXT         OPEN 15,8,15,\"TEXT\":INPUT#15: the status after the command\n"
@@ -61,8 +65,9 @@ const char kUsage[] =
     "  --help, --version show this text, or the version, and exit\n"
     "\n"
     "Exit status: 0 success, 1 no drive, 2 usage, 3 a --cd failed, 4 ?FILE NOT FOUND,\n"
-    "5 ?DEVICE NOT PRESENT, 6 any other bus failure, 7 the drive's status after cmd, read,\n"
-    "save or write is an error (20 or above).\n";
+    "5 ?DEVICE NOT PRESENT, 6 any other bus failure (a LOAD the drive says it cut short too),\n"
+    "7 the drive's status after cmd, read, save or write is an error (20 or above, but 73),\n"
+    "8 the drive is busy with too many clients.\n";
 
 struct ToolOptions {
     std::string connect;
@@ -194,7 +199,13 @@ int parseOptions(int argc, char** argv, ToolOptions& o) {
 
 std::vector<C64Device::Step> programFor(const ToolOptions& o) {
     if (o.command == "list") return C64Device::loadProgram(o.argument.empty() ? "$" : "$:" + o.argument, o.device);
-    if (o.command == "load") return C64Device::loadProgram(o.argument, o.device);
+    if (o.command == "load") {
+        // A LOAD the drive cut short ends in READY. as a whole one does: only the drive's
+        // status tells them apart, so it is read afterwards, as a careful user would.
+        std::vector<C64Device::Step> steps = C64Device::loadProgram(o.argument, o.device);
+        for (const C64Device::Step& s : C64Device::statusProgram("", o.device)) steps.push_back(s);
+        return steps;
+    }
     if (o.command == "read") return C64Device::readProgram(o.argument, o.device);
     if (o.command == "save" || o.command == "write") {
         std::vector<C64Device::Step> steps = o.command == "save" ? C64Device::saveProgram(o.argument, o.data, o.device)
@@ -238,8 +249,37 @@ int writeOutput(const ToolOptions& o, const std::vector<uint8_t>& data) {
     return kExitOk;
 }
 
+// The code of a status line, or -1 when it is none.
+int statusCode(const std::string& line) {
+    if (line.size() < 2 || !std::isdigit(static_cast<unsigned char>(line[0])) ||
+        !std::isdigit(static_cast<unsigned char>(line[1])))
+        return -1;
+    return std::atoi(line.c_str());
+}
+
+bool isErrorStatus(const std::string& line) {
+    const int code = statusCode(line);
+    return code < 0 || (code >= kFirstError && code != kGreeting);
+}
+
+// The status line at the start of bytes, up to its carriage return; taken from bytes.
+std::string takeStatusLine(std::vector<uint8_t>& bytes) {
+    auto cr = std::find(bytes.begin(), bytes.end(), '\r');
+    std::string line(bytes.begin(), cr);
+    bytes.erase(bytes.begin(), cr == bytes.end() ? cr : cr + 1);
+    return line;
+}
+
 // Prints what the C64 saw and gives the exit status.
-int finish(const ToolOptions& o, const C64Device::Report& r) {
+int finish(const ToolOptions& o, C64Device::Report r) {
+    // load: the LOAD's bytes and ST; the status read after it follows.
+    std::vector<uint8_t> status;
+    if (o.command == "load" && !r.steps.empty()) {
+        const auto end = r.bytes.begin() + static_cast<long>(r.steps[0].bytes);
+        status.assign(end, r.bytes.end());
+        r.bytes.erase(end, r.bytes.end());
+        if (r.outcome == C64Device::Outcome::kOk) r.st = r.steps[0].st;
+    }
     double seconds = static_cast<double>(r.endNs - r.startNs) / 1e9;
     std::fprintf(stderr, "%zu bytes received in %.6f s of bus time, %.0f bytes/s\n", r.bytes.size(), seconds,
                  seconds > 0 ? static_cast<double>(r.bytes.size()) / seconds : 0.0);
@@ -269,19 +309,27 @@ int finish(const ToolOptions& o, const C64Device::Report& r) {
         return kExitBus;
     }
     std::vector<uint8_t> data = r.bytes;
-    if (o.command != "list" && o.command != "load") {
+    if (o.command == "load") {
+        const std::string line = takeStatusLine(status);
+        if (isErrorStatus(line)) {
+            std::fprintf(stderr, "iecdrive-c64: LOAD failed: the drive's status after it is %s%s; load it again\n",
+                         line.empty() ? "missing" : line.c_str(),
+                         statusCode(line) == kReadError ? " (the drive cut the load short; the C64 shows READY. all the same)"
+                                                        : "");
+            if (!o.outFile.empty()) writeOutput(o, data);
+            return kExitBus;
+        }
+    } else if (o.command != "list") {
         // The status line comes first, up to its carriage return; read's file follows it.
-        auto cr = std::find(data.begin(), data.end(), '\r');
-        std::string line(data.begin(), cr);
-        data.erase(data.begin(), cr == data.end() ? cr : cr + 1);
-        bool error = line.size() < 2 || !std::isdigit(static_cast<unsigned char>(line[0])) || std::atoi(line.c_str()) >= 20;
+        const std::string line = takeStatusLine(data);
+        const bool error = isErrorStatus(line);
         if (o.command != "read") {
             std::printf("%s\n", line.c_str());
             return o.command != "status" && error ? kExitDriveError : kExitOk;
         }
         if (error) {
             std::fprintf(stderr, "%s\n", line.c_str());
-            return std::atoi(line.c_str()) == 62 ? kExitNotFound : kExitDriveError;
+            return statusCode(line) == 62 ? kExitNotFound : kExitDriveError;
         }
     }
     if (o.command == "list" && !o.raw) {
@@ -343,7 +391,15 @@ int runConnected(const ToolOptions& o, FILE* statusFile) {
     request.steps = programFor(o);
     ControlResponse response;
     std::string error;
-    if (!util_controlCall(o.connect, request, response, error)) {
+    switch (util_controlCall(o.connect, request, response, error)) {
+    case ControlCall::kAnswered:
+        break;
+    case ControlCall::kBusy:
+        std::fprintf(stderr,
+                     "iecdrive-c64: %s: the drive is busy: %zu clients are using it already; try again later\n",
+                     o.connect.c_str(), C64ControlServer::kMaxClients);
+        return kExitBusy;
+    case ControlCall::kFailed:
         std::fprintf(stderr, "iecdrive-c64: %s: %s\n", o.connect.c_str(), error.c_str());
         return kExitBus;
     }

@@ -206,6 +206,7 @@ SimTask<void> C64Device::program(std::vector<Step> steps) {
             co_await doClose(s.device, s.sa);
             break;
         }
+        _report.steps.push_back({_st, _report.bytes.size()});
         if (_report.outcome != Outcome::kOk) break;
     }
     _report.message = message(_report.outcome);

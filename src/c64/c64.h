@@ -37,6 +37,14 @@ public:
         // started it without waiting for the EOI answer, or went on talking after it.
         bool spuriousEoi = false;
         uint64_t startNs = 0, endNs = 0;
+        // Each step finished, in order: ST after it and how many of bytes had come by then,
+        // so that a program of several steps can be taken apart.
+        struct StepEnd {
+            uint8_t st = 0;
+            size_t bytes = 0;
+            bool operator==(const StepEnd&) const = default;
+        };
+        std::vector<StepEnd> steps;
     };
 
     struct Options {

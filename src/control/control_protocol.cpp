@@ -15,7 +15,7 @@
 namespace {
 
 const char kRequestMagic[] = "IECDRIVE-C64 1";
-const char kResponseMagic[] = "IECDRIVE-C64-RESULT 1";
+const char kResponseMagic[] = "IECDRIVE-C64-RESULT 2";
 constexpr size_t kMaxLine = 256;
 constexpr size_t kMaxText = 1 << 16;     // a name, a command, a status row line
 constexpr size_t kMaxBytes = 64u << 20;  // what a C64 received
@@ -158,6 +158,8 @@ std::string util_encodeResponse(const ControlResponse& response) {
     putField(out, "message", report.message);
     putField(out, "hang", report.hangWhere);
     putField(out, "status", response.statusRow);
+    for (const C64Device::Report::StepEnd& step : report.steps)
+        out += "step " + std::to_string(step.st) + " " + std::to_string(step.bytes) + "\n";
     out += "end\n";
     return out;
 }
@@ -184,46 +186,59 @@ int util_decodeResponse(const std::string& bytes, ControlResponse& response, siz
     if ((got = field(r, "message", kMaxText, report.message)) <= 0) return got;
     if ((got = field(r, "hang", kMaxText, report.hangWhere)) <= 0) return got;
     if ((got = field(r, "status", kMaxBytes, response.statusRow)) <= 0) return got;
-    got = r.line(words);
-    if (got <= 0) return got;
-    if (words.size() != 1 || words[0] != "end") return -1;
+    report.steps.clear();
+    for (;;) {
+        got = r.line(words);
+        if (got <= 0) return got;
+        if (words.size() == 1 && words[0] == "end") break;
+        // Each step ends where the one before did or later, within what was received.
+        const uint64_t from = report.steps.empty() ? 0 : report.steps.back().bytes;
+        uint64_t bytes;
+        if (words.size() != 3 || words[0] != "step" || report.steps.size() == kMaxSteps || !number(words[1], 255, st) ||
+            !number(words[2], report.bytes.size(), bytes) || bytes < from)
+            return -1;
+        report.steps.push_back({static_cast<uint8_t>(st), static_cast<size_t>(bytes)});
+    }
     used = r.position();
     return 1;
 }
 
-bool util_controlCall(const std::string& path, const ControlRequest& request, ControlResponse& response,
-                      std::string& error) {
+ControlCall util_controlCall(const std::string& path, const ControlRequest& request, ControlResponse& response,
+                             std::string& error) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
         error = "socket path too long";
-        return false;
+        return ControlCall::kFailed;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid() || connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         error = std::strerror(errno);
-        return false;
+        return ControlCall::kFailed;
     }
     std::string out = util_encodeRequest(request);
     if (!util_sendAll(fd.get(), out.data(), out.size())) {
         error = std::strerror(errno);
-        return false;
+        return ControlCall::kFailed;
     }
+    const std::string busy(kControlBusyLine);
     std::string in;
     char buffer[65536];
     for (;;) {
+        if (in.size() >= busy.size() && in.compare(0, busy.size(), busy) == 0) return ControlCall::kBusy;
         size_t used;
-        int state = util_decodeResponse(in, response, used);
-        if (state != 0) {
-            if (state < 0) error = "malformed answer";
-            return state > 0;
+        int state = busy.rfind(in, 0) == 0 ? 0 : util_decodeResponse(in, response, used);
+        if (state > 0) return ControlCall::kAnswered;
+        if (state < 0) {
+            error = "malformed answer";
+            return ControlCall::kFailed;
         }
         ssize_t n = recv(fd.get(), buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n == 0 ? "the drive closed the connection" : std::strerror(errno);
-            return false;
+            return ControlCall::kFailed;
         }
         in.append(buffer, static_cast<size_t>(n));
     }

@@ -19,8 +19,6 @@
 
 namespace {
 const char kPeerGreeting[] = "IECDRIVE-PEER 1\n";
-// The one line a client past the limit gets before its connection is closed.
-const char kBusy[] = "IECDRIVE-C64-BUSY too many clients\n";
 }  // namespace
 
 struct C64ControlServer::Client {
@@ -41,6 +39,7 @@ C64ControlServer::~C64ControlServer() {
     _peers.clear();
     _running.reset();
     _clients.clear();
+    _turnedAway.clear();
     _listen.reset();
     if (!_fixedDir.empty()) util_releaseFixedSocketName(_fixedDir);
     if (!_path.empty()) unlink(_path.c_str());
@@ -89,15 +88,18 @@ void C64ControlServer::takeClients() {
     for (;;) {
         FileDescriptor fd(accept4(_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.valid()) return;
-        if (_clients.size() >= kMaxClients) {
+        const bool full = _clients.size() >= kMaxClients;
+        if (full) {
             logf("C64ControlServer::serve(): %zu clients already, one more turned away\n", _clients.size());
-            util_sendAll(fd.get(), kBusy, sizeof kBusy - 1, 100);
-            continue;
+            util_sendAll(fd.get(), kControlBusyLine, sizeof kControlBusyLine - 1, 100);
+            // Closed only once what it sends has been read: closing on unread bytes would
+            // reset the connection, and the client might never see the line.
+            if (_turnedAway.size() >= kMaxClients) continue;
         }
         auto client = std::make_unique<Client>();
         client->fd = std::move(fd);
         client->since = std::chrono::steady_clock::now();
-        _clients.push_back(std::move(client));
+        (full ? _turnedAway : _clients).push_back(std::move(client));
     }
 }
 
@@ -189,6 +191,14 @@ bool C64ControlServer::serve() {
             _peers.erase(_peers.begin() + static_cast<long>(i));
     }
     takeClients();
+    for (size_t i = 0; i < _turnedAway.size();) {
+        Client& client = *_turnedAway[i];
+        const char* why = nullptr;
+        if (readFrom(client, why) && !client.ready && client.in.rfind(kPeerGreeting, 0) != 0)
+            ++i;
+        else
+            _turnedAway.erase(_turnedAway.begin() + static_cast<long>(i));
+    }
     for (size_t i = 0; i < _clients.size();) {
         Client& client = *_clients[i];
         const char* why = nullptr;
@@ -216,5 +226,6 @@ void C64ControlServer::waitForClient(int ms) {
     if (!_listen.valid()) return;
     std::vector<pollfd> fds{{_listen.get(), POLLIN, 0}};
     for (const auto& client : _clients) fds.push_back({client->fd.get(), POLLIN, 0});
+    for (const auto& client : _turnedAway) fds.push_back({client->fd.get(), POLLIN, 0});
     poll(fds.data(), fds.size(), ms);
 }

@@ -71,6 +71,8 @@ private:
     std::string _fixedDir;  // where this drive holds the fixed name; empty when it does not
     FileDescriptor _listen;
     std::vector<std::unique_ptr<Client>> _clients;  // in the order they connected
+    // Told that the drive is busy; read until their request is in, then closed.
+    std::vector<std::unique_ptr<Client>> _turnedAway;
     std::unique_ptr<Client> _running;               // the one whose request the C64 carries out
     unsigned _stopChecks = 0;
     std::string _statusRow;

@@ -55,6 +55,14 @@ const passwd* targetAccount(const std::string& user, gid_t& gid, std::string& er
 
 }  // namespace
 
+bool util_wouldServeAsRoot(const std::string& user) {
+    if (geteuid() != 0) return false;
+    gid_t gid = 0;
+    std::string error;
+    const passwd* pw = targetAccount(user, gid, error);
+    return error.empty() && (!pw || pw->pw_uid == 0);
+}
+
 bool util_dropPrivileges(const std::string& user, bool warn, FILE* console, ServingUser& serving) {
     if (geteuid() != 0) {
         // A start with file capabilities: they have done their work.

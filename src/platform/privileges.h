@@ -19,3 +19,6 @@ struct ServingUser {
 // stays lockable for the user. The log says which user it serves as. False, with the reason
 // on console, when the user is unknown or the change fails: the drive must not run then.
 bool util_dropPrivileges(const std::string& user, bool warn, FILE* console, ServingUser& serving);
+// Whether util_dropPrivileges(user, ...) would leave the drive serving as root: started as
+// root, with neither --user nor SUDO_UID naming someone else.
+bool util_wouldServeAsRoot(const std::string& user);

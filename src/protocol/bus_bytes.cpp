@@ -10,6 +10,7 @@
 #include "misc/log.h"
 #include "platform/clock.h"
 #include "platform/interrupts.h"
+#include "platform/keyboard.h"
 #include "platform/status_row.h"
 #include "protocol/protocol.h"
 #include "protocol/user_interface.h"
@@ -357,7 +358,8 @@ bool Protocol::answeredInSetUp() {
 ByteOutcome Protocol::sendBytes(const uint8_t* bytes, size_t count) {
     ByteOutcome sent = ByteOutcome::none();
     size_t received = 0;
-    for (size_t i = 0; i < count && !sent.stopsTransfer(); ++i) {
+    // A program that is to end breaks off between two bytes, as in a file's transfer.
+    for (size_t i = 0; i < count && !sent.stopsTransfer() && !(i > 0 && _platform.keyboard.escDown()); ++i) {
         sent = sendByte(bytes[i], i + 1 == count);
         if (sent.delivered()) ++received;
     }

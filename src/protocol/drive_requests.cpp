@@ -4,6 +4,7 @@
 #include "fs/drive.h"
 #include "fs/file.h"
 #include "misc/log.h"
+#include "platform/keyboard.h"
 #include "protocol/file_name.h"
 #include "protocol/protocol.h"
 
@@ -97,7 +98,8 @@ ByteOutcome Protocol::sendReadChannel(ReadChannel& channel) {
         sent = sendByte(static_cast<uint8_t>(b), channel.position + 1 == size);
         if (!sent.delivered()) break;
         ++channel.position;
-        if (sent.last()) break;
+        // A program that is to end breaks off between two bytes, as in a LOAD.
+        if (sent.last() || _platform.keyboard.escDown()) break;
     }
     reportCutShort(channel.name.c_str(), channel.position, size);
     return sent;

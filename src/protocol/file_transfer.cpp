@@ -2,6 +2,7 @@
 
 #include "fs/file.h"
 #include "misc/log.h"
+#include "platform/keyboard.h"
 #include "protocol/protocol.h"
 #include "protocol/user_interface.h"
 
@@ -34,6 +35,12 @@ ByteOutcome Protocol::sendFile(File* file) {
             const uint32_t delivered = bytes + (sent.delivered() ? 1 : 0);
             _app->transferMoved(delivered);
             reportCutShort(_talkName, delivered, total);
+            return sent;
+        }
+        if (_platform.keyboard.escDown()) {
+            // The program is to end: the C64 finds the drive gone, as one switched off.
+            if (blocks % kBlocksPerLogLine) logWrite("\n");
+            logf("LOAD of %s broken off after byte %u: the program ends\n", _talkName, bytes + 1);
             return sent;
         }
         if (bytes % kBlockBytes == 0) {

@@ -60,6 +60,9 @@ void Protocol::run() {
     Cable& c = *_cable;
     _platform.interrupts.disable();
     bool ready = true;
+    // The C64 was rescued from its turnaround and has not moved since: it is hung, and
+    // another rescue would not help it but keep the idle turns from ever coming.
+    bool rescued = false;
     for (;;) {
         if (ready) {
             releaseLines();
@@ -69,6 +72,7 @@ void Protocol::run() {
             showStatus(' ');
         }
         const uint8_t lines = c.getLines(static_cast<uint8_t>(c._atnMask | c._clockMask | c._dataMask));
+        if (lines != c._dataMask) rescued = false;
         bool atn = lines & c._atnMask;
         if (_atnHeld && !atn) {
             _atnHeld = false;
@@ -76,7 +80,6 @@ void Protocol::run() {
         }
         if (atn && !_atnHeld) {
             ready = true;
-            _rescued = false;
             _talkerGoesOn = false;  // whatever it was sending, the C64 has moved on
             c.setLines(c._clockMask, 0);
             c.setLines(c._dataMask, c._dataMask);
@@ -84,16 +87,13 @@ void Protocol::run() {
             if (_platform.keyboard.escDown()) break;
             continue;
         }
-        if (lines == c._dataMask && _addressedLast && !_rescued) {
+        if (lines == c._dataMask && _addressedLast && !rescued) {
             // The C64 has turned round after a TALK and waits for a talker: the drive was
             // away for the whole command. (After a command for another device, this is a
-            // listener of that device's, busy between two bytes.) Once is enough: a C64 that
-            // still holds DATA after that is frozen, and only its next ATN is news.
+            // listener of that device's, busy between two bytes.)
             ready = true;
-            if (rescueTurnaround("a command")) {
-                _rescued = true;
-                reportMissed(true);
-            }
+            rescued = rescueTurnaround("a command");
+            if (rescued) reportMissed(true);
             continue;
         }
         // The idle work (a command's long work, the user interface) holds DATA, as a busy

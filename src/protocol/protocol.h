@@ -184,8 +184,6 @@ private:
     bool _addressedLast = false;
     // A byte from the C64 was refused, or a wait for it ran out, and no ATN came since.
     bool _talkerGoesOn = false;
-    // The drive took the turnaround of a TALK it missed, and no ATN came since.
-    bool _rescued = false;
     WriteChannels _writes;
     // The drive's own lateness, in nanoseconds, as far as it found out: how long it was not
     // looking when it missed a byte, and how late it began the first byte cut short in the

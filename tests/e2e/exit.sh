@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every way out ends with status 0 and leaves nothing behind: Alt-X, File/Exit, Ctrl-C, Esc
-# twice, and every signal that would end it at once. The terminal is restored (no alternate
-# screen) with the cursor at the start of a free line below the start-up lines, where the
-# shell's prompt goes; the control socket and every temporary file are gone.
+# twice, and every signal that would end it at once, also in the middle of a long LOAD. The
+# terminal is restored (no alternate screen) with the cursor at the start of a free line below
+# the start-up lines, where the shell's prompt goes; the control socket and every temporary
+# file are gone.
 source "$(dirname "$0")/lib/tmux_drive.bash"
 make_fixture
 add_disk_image
@@ -18,7 +19,8 @@ for way in alt-x menu ctrl-c esc-esc TERM INT HUP QUIT USR1 USR2 ALRM VTALRM PRO
     alt-x) keys M-x ;;
     menu)
         keys M-f
-        wait_for 'Exit' || fail "the File menu did not open"
+        # The menu's own line: "Exit" alone is on the status line all the time.
+        wait_for 'Exit             Alt-X' || fail "the File menu did not open"
         keys x
         ;;
     ctrl-c) keys C-c ;;
@@ -36,5 +38,29 @@ for way in alt-x menu ctrl-c esc-esc TERM INT HUP QUIT USR1 USR2 ALRM VTALRM PRO
     last=$(screen | grep -an 'found 2 devices.' | tail -1 | cut -d: -f1)
     [[ $x == 0 && $y -ge $last && -z $(row $((y + 1)) | tr -d ' ') ]] ||
         fail "$way: the cursor is left at column $x of row $((y + 1)), not on a free line below row $last"
+done
+
+# A quit signal in the middle of a long LOAD ends the drive within a second, not once the
+# load is over: the C64 finds the drive gone, as one switched off.
+head -c $((664 * 254)) /dev/urandom >"$WORK/c/emu/c64/data/long.prg"
+for way in TERM INT HUP QUIT; do
+    start_drive
+    wait_for 'LONG.PRG' || fail "$way: LONG.PRG not listed"
+    # Loaded again when the drive was late for it (the helper says so), until it runs.
+    c64 load LONG.PRG -o "$WORK/long" 2>"$WORK/c64.err" &
+    loader=$!
+    wait_for 'of 168,656 bytes, ' 300 24 || fail "$way: no progress line: '$(row 24)'"
+    sent=$(date +%s%N)
+    kill "-$way" "$(drive_pid)"
+    while [[ ! -s $WORK/status ]] && (($(date +%s%N) - sent < 5000000000)); do sleep 0.02; done
+    took=$((($(date +%s%N) - sent) / 1000000))
+    status=$(drive_status)
+    [[ $status == 0 ]] || fail "$way during a load: exit status $status; $(cat "$WORK/stderr")"
+    ((took < 1000)) || fail "$way during a load: the drive took $took ms to end"
+    wait "$loader" && fail "$way during a load: the load succeeded"
+    grep -q 'LOAD of LONG.PRG broken off after byte [0-9]*: the program ends' "$WORK/drive.log" ||
+        fail "$way during a load: nothing in the log: $(tail -3 "$WORK/drive.log")"
+    [[ -z $(ls "$XDG_RUNTIME_DIR") ]] || fail "$way during a load: control socket left"
+    echo "$way during a load: the drive ended after $took ms"
 done
 echo PASS

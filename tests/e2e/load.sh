@@ -22,11 +22,15 @@ wait_until status_holds 'a?LA' || fail "no command trace on the top row: '$(row 
 cursor_to GAMES
 keys Right
 wait_for 'DEFENDER.PRG' || fail "GAMES not entered"
-c64 load DEFENDER.PRG -o "$WORK/loaded" 2>"$WORK/c64.err" || fail "LOAD\"DEFENDER.PRG\" failed: $(cat "$WORK/c64.err")"
+c64 --status-row "$WORK/row" load DEFENDER.PRG -o "$WORK/loaded" 2>"$WORK/c64.err" || fail "LOAD\"DEFENDER.PRG\" failed: $(cat "$WORK/c64.err")"
 cmp -s "$WORK/loaded" "$WORK/c/emu/c64/data/games/defender.prg" || fail "the loaded bytes differ"
-wait_for '[  1] [  2] [  3]' || fail "no block counter in the log: $(terminal_rows)"
-[[ $(terminal_rows) == *"sending file ("*"DEFENDER.PRG)..."* ]] || fail "no file log line"
-wait_until status_holds '-EOF-' || fail "no end of file on the status row: '$(row 1)'"
+wait_until grep -qF '[  1] [  2] [  3]' "$WORK/drive.log" || fail "no block counter in the log: $(cat "$WORK/drive.log")"
+grep -q 'sending file (.*DEFENDER.PRG)\.\.\.' "$WORK/drive.log" || fail "no file log line"
+# The tool reads the drive's status after the LOAD: its log line is the newest on the screen.
+wait_for 'Protocol::sendStatus(): 00, OK,00,00' || fail "no status log line: $(terminal_rows)"
+# The end of the file on the status row, which the status read after it has since run over.
+grep -qF -- '-EOF-' "$WORK/row" || fail "no end of file on the status row: '$(cat "$WORK/row")'"
+wait_until status_holds '00, OK,00,00' || fail "no status read on the status row: '$(row 1)'"
 
 [[ $(activity) =~ ^\ LOAD\ DEFENDER\.PRG:\ 600\ bytes\ in\ [0-9.]+\ m?s,\ [0-9.]+\ K?B/s ]] || fail "no result line: '$(activity)'"
 c64 load NOPE >/dev/null 2>&1 && fail "NOPE loaded"

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "bus_support.h"
 #include "bus_time.h"
+#include "image_support.h"
 #include "link/parallel_cable.h"
 #include "platform/interrupts.h"
 #include "sim/sim_actor.h"
@@ -236,6 +240,130 @@ TEST(BusLoop, TheUserEndingTheProgramEndsTheLoopInAnIdleTurn) {
     EXPECT_EQ(loop.row.written(), "-> ");
     EXPECT_GE(loop.rig.now() - start, 50 * 100 * kUs);  // each idle turn waits 100 us
     EXPECT_EQ(loop.rig.bus().outputs(0), 0);
+}
+
+// A user who asks the program to end once `when` holds, as a quit signal does mid-transfer.
+class QuittingUser : public UserInterface, public Keyboard {
+public:
+    QuittingUser(Drive* drive, std::function<bool()> when) : UserInterface(drive), _when(std::move(when)) {}
+    int poll() override { return 1; }
+    bool escDown() override {
+        _asked = _asked || _when();
+        return _asked;
+    }
+
+private:
+    std::function<bool()> _when;
+    bool _asked = false;
+};
+
+TEST(BusLoop, AQuitEndsALoadAListingOrAReadAtTheNextByte) {
+    const struct {
+        const char* name;
+        std::vector<C64Device::Step> program;
+    } cases[] = {
+        {"BIG", C64Device::loadProgram("BIG")},
+        {"$", C64Device::loadProgram("$")},
+        {"GET#", C64Device::readProgram("BIG")},
+    };
+    for (const auto& [name, program] : cases) {
+        SCOPED_TRACE(name);
+        BusRig rig;
+        writeFile(rig.dir / "big", testBytes(20000, 3));
+        for (int i = 0; i < 300; ++i) writeFile(rig.dir / ("f" + std::to_string(i)), "x");
+        rig.enter("C:");
+        C64Device& c64 = rig.c64();
+        uint64_t askedNs = 0;
+        QuittingUser user(rig.program.drive.get(), [&] {
+            if (c64.report().bytes.size() < 1000) return false;
+            if (!askedNs) askedNs = rig.now();
+            return true;
+        });
+        RecordingStatusRow row;
+        Protocol protocol{rig.program.cable.get(), &user, rig.program.drive.get(),
+                          ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row}};
+        LogCapture log;
+        c64.start(program);
+        protocol.run();
+        ASSERT_NE(askedNs, 0u) << "the load ended before the quit";
+        EXPECT_LT(rig.now() - askedNs, 5 * kMs);
+        // No more than the byte under way when the quit came; and no end-of-data: the C64
+        // waits for a drive that is gone.
+        EXPECT_LE(c64.report().bytes.size(), 1001u);
+        EXPECT_TRUE(c64.busy());
+        EXPECT_EQ(rig.bus().outputs(0), 0);
+        if (name == std::string("BIG")) {
+            const std::string said = "LOAD of BIG broken off after byte " +
+                                     std::to_string(c64.report().bytes.size()) + ": the program ends\n";
+            EXPECT_NE(log.text().find(said), std::string::npos) << log.text();
+        }
+    }
+}
+
+// A C64 that sends TALK 8 and DATA 15, turns the bus round and then freezes with DATA held,
+// until it lets go of every line after holdNs.
+class FrozenInTurnaround : public SimActor {
+public:
+    FrozenInTurnaround(SimBus& bus, uint64_t holdNs) : SimActor(bus, 1 * kUs), _holdNs(holdNs) { restart(run()); }
+    uint64_t frozenNs = 0;  // when it froze
+
+private:
+    SimTask<void> run() {
+        for (uint8_t value : {uint8_t{0x48}, uint8_t{0x6f}}) {
+            setOutputs(kLineAtn | kLineClock);
+            co_await until(kLineData, kLineData, 1000 * kUs);  // a device is there
+            co_await after(50 * kUs);
+            setOutputs(kLineAtn);  // ready to send
+            co_await until(kLineData, 0);
+            setOutputs(kLineAtn | kLineClock);
+            for (int bit = 0; bit < 8; ++bit) {
+                const uint8_t data = (value >> bit) & 1 ? 0 : kLineData;
+                co_await after(60 * kUs);
+                setOutputs(kLineAtn | data);
+                co_await after(60 * kUs);
+                setOutputs(kLineAtn | kLineClock);
+            }
+            co_await until(kLineData, kLineData, 1000 * kUs);
+        }
+        setOutputs(kLineData);  // the turnaround: listener now, waiting for CLOCK
+        frozenNs = now();
+        co_await after(_holdNs);
+        setOutputs(0);
+    }
+    uint64_t _holdNs;
+};
+
+TEST(BusLoop, AC64FrozenInItsTurnaroundIsRescuedOnceAndTheIdleTurnsGoOn) {
+    // After one rescue the C64 holds DATA still: the drive's idle turns (the window, the
+    // control socket that reports the C64 hung, a quit) must not wait until it lets go.
+    BusRig rig;
+    rig.enter("C:");
+    rig.c64().vanishAt(rig.now());  // off the bus: the frozen C64 takes its place
+    std::vector<uint64_t> polls;
+    struct Polling : UserInterface, Keyboard {
+        Polling(Drive* drive, BusRig& rig, std::vector<uint64_t>& polls) : UserInterface(drive), rig(rig), polls(polls) {}
+        int poll() override {
+            polls.push_back(rig.now());
+            return polls.size() < 2000 ? 1 : 0;
+        }
+        bool escDown() override { return false; }
+        BusRig& rig;
+        std::vector<uint64_t>& polls;
+    } user(rig.program.drive.get(), rig, polls);
+    RecordingStatusRow row;
+    Protocol protocol{rig.program.cable.get(), &user, rig.program.drive.get(),
+                      ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row}};
+    FrozenInTurnaround c64(rig.bus(), 3000 * kMs);
+    LogCapture log;
+    protocol.run();
+    ASSERT_NE(c64.frozenNs, 0u) << rig.observer->transcript();
+    const auto during = std::find_if(polls.begin(), polls.end(), [&](uint64_t t) { return t > c64.frozenNs; });
+    ASSERT_NE(during, polls.end());
+    EXPECT_LT(*during - c64.frozenNs, 1500 * kMs) << "no idle turn while the C64 is frozen";
+    const std::string rescue = "the C64 waits for a talker after";
+    const size_t first = log.text().find(rescue);
+    EXPECT_NE(first, std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find(rescue, first + 1), std::string::npos) << "rescued more than once:\n" << log.text();
 }
 
 TEST(BusLoop, AtnHeldPastTheTurnaroundSendsNothing) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/control_protocol.h"
 #include "image_support.h"
 #include "misc/file_descriptor.h"
 #include "test_support.h"
@@ -82,11 +83,13 @@ TEST_F(C64Tool, RawListingLoadAndStatusRow) {
     EXPECT_EQ(runTool(dir, drive() + "load PACMAN"), 0);
     EXPECT_EQ(readFile(dir / "out"), content);
 
-    // Every status character in order, the spinner's turns left out.
+    // Every status character in order, the spinner's turns left out: the LOAD, then the
+    // status read after it.
     EXPECT_EQ(runTool(dir, drive() + "--status-row '" + (dir / "row") + "' load TEXT"), 0);
     EXPECT_EQ(readFile(dir / "out"), "HELLO");
     EXPECT_EQ(readFile(dir / "row"),
-              "-> a(l\xF0" "AoTEX*TO-> a?LA-> aHt`dAHELL-EOF-Oe=2D-> a_TA-> a(l\xE0" "AcC-> a?LA-> ");
+              "-> a(l\xF0" "AoTEX*TO-> a?LA-> aHt`dAHELL-EOF-Oe=2D-> a_TA-> a(l\xE0" "AcC-> a?LA-> "
+              "aHtodA00, OK,00,00\re=2D-> a_TA-> a(l\xEF" "AcC-> a?LA-> ");
 }
 
 TEST_F(C64Tool, ExitStatuses) {
@@ -96,6 +99,9 @@ TEST_F(C64Tool, ExitStatuses) {
         const char* err;
     } cases[] = {
         {"-v " + drive() + "cmd I", 0, "Protocol::handleLISTEN(): command channel -> 'I'\n"},
+        // 73 is the greeting after a reset, no error.
+        {"-v " + drive() + "cmd UI", 0, "Protocol::handleLISTEN(): command channel -> 'UI'\n"},
+        {"-v " + drive() + "cmd X", 7, "Protocol::handleLISTEN(): command channel -> 'X'\n"},
         {drive() + "load NOPE", 4, "?FILE NOT FOUND  ERROR\n"},
         {drive() + "load SUB", 4, "?FILE NOT FOUND  ERROR\n"},
         {"--drive 'C=" + fixture.path() + "' --cd C: --cd NOPE list", 3, "iecdrive-c64: cannot enter 'NOPE'\n"},
@@ -231,6 +237,113 @@ TEST_F(C64Tool, AMalformedRequestIsDroppedAndTheNextClientServed) {
     }
     int status = drive.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A control socket at path that answers one request with answer, as a drive would; request
+// is what it was asked once the tool is done.
+class OneAnswerDrive {
+public:
+    OneAnswerDrive(const std::string& path, const ControlResponse& answer) : _listen(socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (bind(_listen.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(_listen.get(), 1) != 0)
+            ADD_FAILURE() << "no socket at " << path;
+        _thread = std::thread([this, answer] {
+            pollfd p{_listen.get(), POLLIN, 0};
+            if (poll(&p, 1, 10000) != 1) return;
+            FileDescriptor client(accept(_listen.get(), nullptr, nullptr));
+            std::string in;
+            size_t used;
+            char buf[4096];
+            while (util_decodeRequest(in, request, used) == 0) {
+                ssize_t n = read(client.get(), buf, sizeof buf);
+                if (n <= 0) return;
+                in.append(buf, static_cast<size_t>(n));
+            }
+            std::string out = util_encodeResponse(answer);
+            if (write(client.get(), out.data(), out.size()) != static_cast<ssize_t>(out.size())) return;
+        });
+    }
+    ~OneAnswerDrive() { _thread.join(); }
+
+    ControlRequest request;
+
+private:
+    FileDescriptor _listen;
+    std::thread _thread;
+};
+
+// A LOAD that the drive cut short ends in READY. like a whole one; the tool reads the
+// drive's status after it, and fails when the drive says so.
+TEST_F(C64Tool, ALoadIsJudgedByTheDrivesStatusAfterIt) {
+    const std::string loaded("\x01\x08HELLO\r", 8);  // a carriage return in the data too
+    const struct {
+        const char* status;
+        int exit;
+        const char* err;
+    } cases[] = {
+        {"00, OK,00,00\r", 0, "8 bytes received"},
+        {"20,READ ERROR,00,00\r", 6,
+         "iecdrive-c64: LOAD failed: the drive's status after it is 20,READ ERROR,00,00 (the drive cut the load "
+         "short; the C64 shows READY. all the same); load it again\n"},
+        {"74,DRIVE NOT READY,00,00\r", 6, "LOAD failed: the drive's status after it is 74,DRIVE NOT READY,00,00; load"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string path = runtime / "fake.sock";
+        std::remove(path.c_str());
+        std::remove((dir / "loaded").c_str());
+        const size_t all = loaded.size() + std::strlen(c.status);
+        ControlResponse answer;
+        answer.report.bytes.assign(loaded.begin(), loaded.end());
+        answer.report.bytes.insert(answer.report.bytes.end(), c.status, c.status + std::strlen(c.status));
+        answer.report.st = 0;
+        answer.report.steps = {{0x40, loaded.size()}, {0, loaded.size()}, {0x40, all}, {0, all}};
+        ControlRequest asked;
+        {
+            OneAnswerDrive drive(path, answer);
+            EXPECT_EQ(runTool(dir, "--connect '" + path + "' load HELLO -o '" + (dir / "loaded") + "'"), c.exit);
+            EXPECT_NE(readFile(dir / "err").find(c.err), std::string::npos) << readFile(dir / "err");
+            asked = drive.request;
+        }
+        // The LOAD's bytes only, also when it failed (for comparing).
+        EXPECT_EQ(readFile(dir / "loaded"), loaded);
+        ASSERT_EQ(asked.steps.size(), 4u);
+        EXPECT_EQ(asked.steps[0].kind, C64Device::Step::kLoad);
+        EXPECT_EQ(asked.steps[0].text, "HELLO");
+        EXPECT_EQ(asked.steps[2].kind, C64Device::Step::kInput);
+        EXPECT_EQ(asked.steps[2].sa, 15);
+    }
+}
+
+// Every error status after a SAVE or a sequential write fails the command, the write error
+// of a write the drive could not take whole among them; 73 after a command is none.
+TEST_F(C64Tool, TheStatusAfterAWriteOrACommandDecidesItsExit) {
+    writeFile(dir / "data", std::string("\x01\x08", 2) + "DATA");
+    const struct {
+        std::string command;
+        const char* status;
+        int exit;
+    } cases[] = {
+        {"save GAME '" + (dir / "data") + "'", "25,WRITE ERROR,00,00\r", 7},
+        {"write NOTES '" + (dir / "data") + "'", "25,WRITE ERROR,00,00\r", 7},
+        {"save GAME '" + (dir / "data") + "'", "00, OK,00,00\r", 0},
+        {"cmd UI", "73,CBM DOS V2.6 1541,00,00\r", 0},
+        {"cmd UI", "19,SOMETHING,00,00\r", 0},
+        {"cmd X", "31,SYNTAX ERROR,00,00\r", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + ": " + c.status);
+        const std::string path = runtime / "fake.sock";
+        std::remove(path.c_str());
+        ControlResponse answer;
+        answer.report.bytes.assign(c.status, c.status + std::strlen(c.status));
+        answer.report.st = 0x40;
+        OneAnswerDrive drive(path, answer);
+        EXPECT_EQ(runTool(dir, "--connect '" + path + "' " + c.command), c.exit);
+        EXPECT_EQ(readFile(dir / "out"), std::string(c.status, std::strlen(c.status) - 1) + "\n");
+    }
 }
 
 // Joins the bus at socket as a peer and gives the lines the others assert, or -1.

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -10,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -177,6 +180,24 @@ TEST_F(ControlClients, OneClientPastTheLimitIsToldSo) {
     int extra = client();
     EXPECT_EQ(lineFrom(extra, 5), "IECDRIVE-C64-BUSY too many clients\n");
     EXPECT_NE(log_().find("8 clients already, one more turned away"), std::string::npos) << log_();
+}
+
+TEST_F(ControlClients, AClientThatSendsFirstIsToldTooAndTheToolSaysTheDriveIsBusy) {
+    for (int i = 0; i < 8; ++i) client();
+    auto [status, seconds] = tool("list");
+    EXPECT_EQ(status, 8);
+    EXPECT_NE(readFile(_dir / "tool.err").find("the drive is busy: 8 clients are using it already; try again later\n"),
+              std::string::npos)
+        << readFile(_dir / "tool.err");
+    // A whole request, sent before the drive has looked: it is read before the connection
+    // ends, so that the end is an orderly one and not a reset.
+    int extra = client();
+    say(extra, "IECDRIVE-C64 1\nstep load 8 0 -1 1\n$end\n");
+    EXPECT_EQ(lineFrom(extra, 5), "IECDRIVE-C64-BUSY too many clients\n");
+    pollfd p{extra, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char c;
+    EXPECT_EQ(read(extra, &c, 1), 0) << std::strerror(errno);
 }
 
 TEST_F(ControlClients, WhatFollowsAPeerGreetingInTheSameWriteIsKept) {

@@ -80,4 +80,41 @@ TEST(Privileges, AnUnknownUserStopsTheDrive) {
         << readFile(dir / "out");
 }
 
+// What the C64 saves belongs to the user the drive serves as: never root, whose files the
+// C64 could then make set-user-ID.
+TEST(Privileges, ADriveOpenForWritingNeverServesAsRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    TempDir dir;
+    makeDir(dir / "c");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "c").c_str(), 0777), 0);
+    const std::string drive = quote(binDir() + "/iecdrive") + " --simulate --drive " + quote("C=" + dir / "c") + " ";
+    const std::string refusal =
+        "iecdrive: will not serve as root with a drive open for writing (--write C): what the C64 saves would belong to "
+        "root. Start it with sudo (it then serves as you) or with --user NAME.\n";
+    const struct {
+        std::string env, args;
+        bool refused;
+    } cases[] = {
+        {"", "--write C", true},
+        {"", "--write C --user root", true},
+        {"SUDO_UID=0", "--write C", true},  // root ran sudo
+        {"", "", false},                    // reads only
+        {"", "--write E", false},           // no drive E:
+        {"", "--write C --user nobody", false},
+        {"SUDO_UID=" + std::to_string(nobody->pw_uid), "--write C", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env + " " + c.args);
+        // A drive that starts runs until the signal, and then ends with 0. (The signal goes to
+        // the drive alone: a second one to its process group could come after its handling.)
+        int status = run("env -u SUDO_UID -u SUDO_GID -u XDG_RUNTIME_DIR " + c.env + " timeout --foreground --preserve-status -s TERM 2 " +
+                         drive + c.args + " >" + quote(dir / "out") + " 2>&1 </dev/null");
+        EXPECT_EQ(status, c.refused ? 2 : 0) << readFile(dir / "out");
+        EXPECT_EQ(readFile(dir / "out").find(refusal) != std::string::npos, c.refused) << readFile(dir / "out");
+    }
+}
+
 }  // namespace

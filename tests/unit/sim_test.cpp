@@ -184,6 +184,7 @@ TEST(ControlProtocol, RequestsAndAnswersSurviveTheWire) {
     response.report.startNs = 5;
     response.report.endNs = 123456789012ull;
     response.report.spuriousEoi = true;
+    response.report.steps = {{0x40, 2}, {0x42, 4}};
     response.statusRow = "-> a(l";
     wire = util_encodeResponse(response);
     ControlResponse answer;
@@ -195,7 +196,14 @@ TEST(ControlProtocol, RequestsAndAnswersSurviveTheWire) {
     EXPECT_EQ(answer.report.endNs, 123456789012ull);
     EXPECT_TRUE(answer.report.spuriousEoi);
     EXPECT_EQ(answer.statusRow, "-> a(l");
+    EXPECT_EQ(answer.report.steps, response.report.steps);
     EXPECT_EQ(util_decodeResponse(wire.substr(0, wire.size() - 1), answer, used), 0);
+    // A step that ends before the one ahead of it, or past the bytes received, is no answer.
+    for (const char* steps : {"step 64 3\nstep 64 2\n", "step 64 5\n", "step 256 1\n", "step 64\n"}) {
+        std::string bad = wire;
+        bad.replace(bad.find("step "), bad.rfind("end\n") - bad.find("step "), steps);
+        EXPECT_EQ(util_decodeResponse(bad, answer, used), -1) << steps;
+    }
 }
 
 TEST(ControlProtocol, MalformedRequestsAreRefused) {
