@@ -4,14 +4,21 @@
 # paced simulation charges to the drive as a preempted drive loses it on a real PC. Loads may
 # fail, but none may freeze the C64, and none may end in READY. without the file unless the
 # drive said why. A SAVE or a sequential file either arrives byte for byte with 00, OK, or
-# ends with an error status and the old file as it was: never part of it with OK.
+# ends with an error and a whole file (the old one, as a rule): never part of it with OK.
 source "$(dirname "$0")/lib/tmux_drive.bash"
 make_fixture
 head -c 400 /dev/urandom >"$WORK/c/emu/c64/data/stall.prg"
 head -c 60 /dev/urandom >"$WORK/new.prg"
 
-# The windowed drive: its simulation runs on real time.
-DRIVE_OPTIONS="--write C" start_drive
+# The windowed drive: its simulation runs on real time. It writes to C:, which a drive started
+# as root does only as another user.
+options="--write C"
+if ((EUID == 0)); then
+    chmod 711 "$WORK"
+    chown -R nobody "$WORK/c" "$WORK/tmp" "$WORK/run"
+    options+=" --user nobody"
+fi
+DRIVE_OPTIONS=$options start_drive
 drive=$(drive_pid)
 socket=$(control_socket) || fail "no control socket"
 
@@ -70,7 +77,8 @@ for ((n = 1; n <= ${WRITES:-16}; n++)); do
         echo "$command $n froze the C64: $(cat "$WORK/c64.err")" >&2
     elif ((status == 0)) && cmp -s "$data/$host" "$WORK/new.prg"; then
         written=$((written + 1))
-    elif ((status != 0)) && cmp -s "$data/$host" "$WORK/before"; then
+    elif ((status != 0)) && { cmp -s "$data/$host" "$WORK/before" || cmp -s "$data/$host" "$WORK/new.prg"; }; then
+        # Refused with the old file kept, or whole though the status read after it failed.
         refused=$((refused + 1))
     else
         lost=$((lost + 1))
@@ -79,6 +87,6 @@ for ((n = 1; n <= ${WRITES:-16}; n++)); do
     # The next write starts from a clean status whatever became of this one.
     "$BIN/iecdrive-c64" --connect "$socket" status >/dev/null 2>&1 || true
 done
-echo "stalls: $((n - 1)) writes: exact $written, reported with the old file kept $refused, lost or cut short $lost"
+echo "stalls: $((n - 1)) writes: exact $written, reported $refused, lost or cut short $lost"
 ((lost == 0)) || fail "$lost writes were lost, cut short or froze the C64"
 echo PASS
