@@ -97,14 +97,15 @@ TEST(Privileges, ADriveOpenForWritingNeverServesAsRoot) {
     const struct {
         std::string env, args;
         bool refused;
+        int status;
     } cases[] = {
-        {"", "--write C", true},
-        {"", "--write C --user root", true},
-        {"SUDO_UID=0", "--write C", true},  // root ran sudo
-        {"", "", false},                    // reads only
-        {"", "--write E", false},           // no drive E:
-        {"", "--write C --user nobody", false},
-        {"SUDO_UID=" + std::to_string(nobody->pw_uid), "--write C", false},
+        {"", "--write C", true, 2},
+        {"", "--write C --user root", true, 2},
+        {"SUDO_UID=0", "--write C", true, 2},  // root ran sudo
+        {"", "", false, 0},                    // reads only
+        {"", "--write E", false, 2},           // no drive E: a usage error of its own
+        {"", "--write C --user nobody", false, 0},
+        {"SUDO_UID=" + std::to_string(nobody->pw_uid), "--write C", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env + " " + c.args);
@@ -112,7 +113,7 @@ TEST(Privileges, ADriveOpenForWritingNeverServesAsRoot) {
         // the drive alone: a second one to its process group could come after its handling.)
         int status = run("env -u SUDO_UID -u SUDO_GID -u XDG_RUNTIME_DIR " + c.env + " timeout --foreground --preserve-status -s TERM 2 " +
                          drive + c.args + " >" + quote(dir / "out") + " 2>&1 </dev/null");
-        EXPECT_EQ(status, c.refused ? 2 : 0) << readFile(dir / "out");
+        EXPECT_EQ(status, c.status) << readFile(dir / "out");
         EXPECT_EQ(readFile(dir / "out").find(refusal) != std::string::npos, c.refused) << readFile(dir / "out");
     }
 }
