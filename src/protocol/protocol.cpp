@@ -387,10 +387,13 @@ ByteOutcome Protocol::handleLISTEN(Drive& /*drive*/, int sa, char* buffer) {
         if (target) appendByte(target, size, length, v);
         if (v == 0) _heardNul = true;
     }, count);
-    // A channel-15 command that broke off is never carried out, and the C64 learns of it
-    // only from the status.
+    // A channel-15 command that broke off is never carried out, nor is a file opened whose
+    // name broke off; the C64 learns of either only from the status.
     if (b.kind() == ByteOutcome::Kind::kMissed)
-        reportMissed(false, sa == kCommandChannel ? "the command was not carried out — send it again" : kMissedOutcome);
+        reportMissed(false, sa == kCommandChannel ? "the command was not carried out — send it again"
+                            : sa == 0          ? kMissedOutcome
+                                               : "the file it named was not opened, and what is written to it is lost — "
+                                                 "do it again");
     if (b.stopsTransfer()) return b;
     if (sa == 0) {
         if (buffer) {

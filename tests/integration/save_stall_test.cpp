@@ -30,6 +30,12 @@ const std::string kWriteError = "25,WRITE ERROR,00,00\r";
 // The ATNs of a SAVE or a sequential write: LISTEN+OPEN, UNLISTEN, LISTEN+DATA, and on.
 constexpr int kDataAtn = 3;
 
+// The drive is ready for byte `index` of the name and the C64 about to send its bits.
+auto nameBits(int index) {
+    return [index](const PhaseWatch& w) {
+        return w.atns == 1 && !w.atn() && w.dataTakes == index && !w.driveHolds(kLineData);
+    };
+}
 // The drive is ready for data byte `index` and the C64 about to send its bits.
 auto dataBits(int index) {
     return [index](const PhaseWatch& w) {
@@ -58,7 +64,10 @@ struct Stall {
     int skip;
     uint64_t ns;
     bool lost;
+    const std::string* status = &kWriteError;  // the status when lost
 };
+
+const std::string kReadError = "20,READ ERROR,00,00\r";
 
 class SaveStalls : public ::testing::Test {
 protected:
@@ -92,6 +101,8 @@ TEST_F(SaveStalls, AWriteIsWholeOrReportedAndNothingChanges) {
         // Away longer than a whole byte with its time-out: one may have gone by unseen.
         {"bits of the last byte, long", dataBits(1999), 40, 3 * kMs, true},
         {"between bytes 300 and 301", afterByte(301), 0, 3 * kMs, false},
+        // The name missed: no file is opened, and its data goes nowhere.
+        {"bits of the name", nameBits(2), 40, 100 * kUs, true, &kReadError},
     };
     const std::string bytes = testBytes(2000, 7);
     for (const Target& target : targets) {
@@ -121,13 +132,17 @@ TEST_F(SaveStalls, AWriteIsWholeOrReportedAndNothingChanges) {
             const std::string status = bytesOf(r.bytes);
             const auto after = tree();
             if (stall.lost) {
-                EXPECT_EQ(status, kWriteError);
+                EXPECT_EQ(status, *stall.status);
                 EXPECT_TRUE(after == before) << "a file changed though its data was lost";
                 ASSERT_GT(rig.session->notices().size(), noticesBefore);
                 const std::string& told = rig.session->notices().back();
-                EXPECT_NE(told.find(" failed: the PC "), std::string::npos) << told;
-                EXPECT_NE(told.find("nothing was written"), std::string::npos) << told;
-                EXPECT_EQ(told.find("the old file is kept") != std::string::npos, target.before != nullptr) << told;
+                if (stall.status == &kWriteError) {
+                    EXPECT_NE(told.find(" failed: the PC "), std::string::npos) << told;
+                    EXPECT_NE(told.find("nothing was written"), std::string::npos) << told;
+                    EXPECT_EQ(told.find("the old file is kept") != std::string::npos, target.before != nullptr) << told;
+                } else {
+                    EXPECT_NE(told.find("the file it named was not opened"), std::string::npos) << told;
+                }
             } else {
                 EXPECT_EQ(status, kOk);
                 if (!*target.image) {
