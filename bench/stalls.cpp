@@ -3,9 +3,10 @@
 // machine's stalls and for this PC's own, measured first as iecdrive --latency does. A load
 // comes out exact, reported (BASIC shows an error, or the drive tells its user), frozen (the
 // C64 stuck in a wait without a time-out) or unreported (READY. without the file). A SAVE,
-// which replaces a file on the host, comes out exact (the new file whole, 00, OK), reported
-// (an error status and the old file as it was) or lost-as-OK (anything else: a file cut short
-// or changed while the drive says OK, or changed though it reports an error).
+// which replaces a file on the host, comes out exact (the new file whole, 00, OK), whole but
+// unconfirmed (the status read after it broke off), reported (an error status and the old file
+// as it was) or lost-as-OK (anything else: a file cut short or changed while the drive says
+// OK, or changed though it reports an error).
 //
 // usage: bench_stalls [LOADS [SAVES]]   (10,000 loads and 100 SAVEs of each size and kind by default)
 
@@ -44,7 +45,7 @@ struct Files {
 // The file the SAVEs replace, and the sizes they write over it: a big program, and one
 // small enough to come through the busy machine's stalls now and then.
 const char* const kSaveName = "big";
-constexpr size_t kSaveSizes[] = {37'928, 5'000};
+constexpr size_t kSaveSizes[] = {37'928, 100};
 
 std::string fileBytes(const std::string& path) {
     std::string bytes;
@@ -56,12 +57,15 @@ std::string fileBytes(const std::string& path) {
     return bytes;
 }
 
-enum class SaveVerdict { kExact, kReported, kLostAsOk };
+// kUnread: the new file is whole, but the status read after it broke off, so the user does
+// not know (and saves again).
+enum class SaveVerdict { kExact, kUnread, kReported, kLostAsOk };
 
 SaveVerdict judgeSave(const C64Device::Report& r, const std::string& before, const std::string& sent,
                       const std::string& after) {
-    const bool ok = r.outcome == C64Device::Outcome::kOk && r.bytes.size() >= 2 && r.bytes[0] == '0' && r.bytes[1] < '2';
-    if (ok && after == sent) return SaveVerdict::kExact;
+    const bool read = r.outcome == C64Device::Outcome::kOk && r.bytes.size() >= 2;
+    const bool ok = read && r.bytes[0] == '0' && r.bytes[1] < '2';
+    if (after == sent) return ok ? SaveVerdict::kExact : read ? SaveVerdict::kLostAsOk : SaveVerdict::kUnread;
     if (!ok && after == before) return SaveVerdict::kReported;
     return SaveVerdict::kLostAsOk;
 }
@@ -126,8 +130,10 @@ void runSaves(const char* what, const std::string& dir, double stallsPerSecond, 
     std::printf("%s: %ld SAVEs of %zu bytes with %llu stalls in %.0f s of bus time (simulated in %.1f s):\n", what,
                 saves, size, static_cast<unsigned long long>(stalls), busSeconds,
                 static_cast<double>(nowNs() - start) / 1e9);
-    std::printf("  exact %ld, reported %ld (old file kept), lost-as-OK %ld; goal 0 lost-as-OK: %s\n",
-                verdicts[SaveVerdict::kExact], verdicts[SaveVerdict::kReported], lost, lost == 0 ? "met" : "NOT MET");
+    std::printf("  exact %ld, whole but the status read after it broke off %ld, reported %ld (old file kept), "
+                "lost-as-OK %ld; goal 0 lost-as-OK: %s\n",
+                verdicts[SaveVerdict::kExact], verdicts[SaveVerdict::kUnread], verdicts[SaveVerdict::kReported], lost,
+                lost == 0 ? "met" : "NOT MET");
 }
 
 void run(const char* what, const Files& files, double stallsPerSecond, std::vector<uint64_t> lengths, long loads) {

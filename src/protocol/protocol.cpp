@@ -150,7 +150,7 @@ void Protocol::handleATN() {
     ByteOutcome first = receiveFirstCommand();
     if (!first.delivered()) {
         if (first.kind() == ByteOutcome::Kind::kMissed) {
-            reportMissed();
+            reportMissed(_missedNs == 0);
             markCommandEnd(first);
         }
         // A byte that broke off may have been a TALK for this drive.
@@ -159,8 +159,8 @@ void Protocol::handleATN() {
     }
     if (!handleAddress(first.value())) return;
     _cable->delayUs(_timing.commandPauseUs);
-    ByteOutcome second = receiveByte();
-    if (second.kind() == ByteOutcome::Kind::kMissed) reportMissed();
+    ByteOutcome second = receiveCommandByte();
+    if (second.kind() == ByteOutcome::Kind::kMissed) reportMissed(_missedNs == 0);
     if ((first.value() & 0xf0) == 0x40 && !(second.delivered() && (second.value() & 0xf0) == 0x60)) {
         // After TALK the C64 turns the bus round whatever became of its secondary address,
         // and waits for the drive to take CLOCK without a time-out.
@@ -169,6 +169,9 @@ void Protocol::handleATN() {
         return;
     }
     if (!second.delivered()) {
+        // Whatever became of it, the secondary address of a LISTEN for this drive may have
+        // sent a file's data or its CLOSE.
+        _writes.loseAll("the PC missed a command from the C64 while it was open");
         if (second.kind() == ByteOutcome::Kind::kMissed) {
             markCommandEnd(second);
             // Not answered again: the C64 is still at the byte, waiting for its acknowledgement.
@@ -216,18 +219,37 @@ bool Protocol::rescueTurnaround(const char* missed) {
     return true;
 }
 
+ByteOutcome Protocol::receiveCommandByte() {
+    // The C64 holds ATN until its last command byte is in. Released before the drive is
+    // ready for one, it gave up on the command (the drive answered too late, or missed a
+    // byte): what it sends now is data for a device that it found there or not.
+    if (!_cable->getLines(_cable->_atnMask)) {
+        _missedNs = 0;
+        return ByteOutcome::missed();
+    }
+    return receiveByte();
+}
+
 ByteOutcome Protocol::receiveFirstCommand() {
     Cable& c = *_cable;
     bool silent = c.waitLines(c._clockMask, 0) != 0;
     showStatus('a');
     c.delayUs(_timing.commandPauseUs);
-    ByteOutcome first = receiveByte();
+    ByteOutcome first = receiveCommandByte();
     if (!silent) return first;
     if (c.getLines(c._atnMask)) leaveBusWhileAtnHeld();
     return ByteOutcome::timedOut();
 }
 
 bool Protocol::handleAddress(uint8_t command) {
+    if (busIsListen(command)) _listenSeen = true;
+    if (command == kBusUnlisten) {
+        // A KERNAL sends UNLISTEN after a LISTEN of its own, also when no device answered
+        // that LISTEN (a SAVE sends its data all the same): one without a LISTEN before it
+        // follows a LISTEN the drive missed, maybe the one with a file's data.
+        if (!_listenSeen) _writes.loseAll("the PC missed a command from the C64 while it was open");
+        _listenSeen = false;
+    }
     if (busIsListen(command) || busIsTalk(command)) {
         showStatus(busIsListen(command) ? 'l' : 't');
         _addressedLast = busDevice(command) == _drive->getDevice();

@@ -89,6 +89,8 @@ private:
     // for a second is not sending commands: timed out, and the bus is left alone while ATN
     // stays held.
     ByteOutcome receiveFirstCommand();
+    // A command byte under ATN; missed when the C64 has let go of ATN already.
+    ByteOutcome receiveCommandByte();
     // Answers LISTEN, TALK, UNLISTEN and UNTALK; true when a secondary address follows for
     // this drive.
     bool handleAddress(uint8_t command);
@@ -196,6 +198,8 @@ private:
     // The last name or command received held a 00h byte; the last OPEN on channel 0 did.
     bool _heardNul = false;
     bool _loadNameNul = false;
+    // A LISTEN (for any device) came since the last UNLISTEN.
+    bool _listenSeen = false;
     // The name the TALK being served sends, for telling the user which load was cut short.
     const char* _talkName = "";
 };
