@@ -54,6 +54,13 @@ auto nameBits(int index) {
                !w.driveHolds(kLineClock);
     };
 }
+// The C64 has begun the bits of byte `index` of the name: it holds CLOCK for bit 0.
+auto nameBitsBegun(int index) {
+    return [index](const PhaseWatch& w, const C64Device&) {
+        return w.atns == kOpenAtn && !w.atn() && w.dataTakes == index && !w.driveHolds(kLineData) &&
+               w.othersHold(kLineClock);
+    };
+}
 // The drive has offered data byte `index` and waits for the C64's ready-for-data.
 auto offered(size_t index) {
     return [index](const PhaseWatch& w, const C64Device& c64) {
@@ -225,11 +232,14 @@ TEST_F(StallTable, AMissedByteIsRefusedAndTheTurnaroundStillMade) {
         std::function<bool(const PhaseWatch&, const C64Device&)> when;
         const char* said;
         uint64_t thenAwayNs = 0;
+        int skip = 40;
     };
     const Case cases[] = {
-        {"a name byte", nameBits(1), "Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n"},
-        {"a name byte, then the rest of the LOAD", nameBits(1),
-         "Protocol::handleATN(): the C64 waits for a talker after a command the drive missed: nothing sent\n", 10 * kMs},
+        {"a name byte", nameBitsBegun(1), "Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n", 0,
+         0},
+        {"a name byte, then the rest of the LOAD", nameBitsBegun(1),
+         "Protocol::handleATN(): the C64 waits for a talker after a command the drive missed: nothing sent\n", 10 * kMs,
+         0},
         {"TALK", commandBits(kTalkAtn, 0),
          "Protocol::handleATN(): the C64 waits for a talker after a byte the drive missed: nothing sent\n"},
         {"DATA 0 after TALK", commandBits(kTalkAtn, 1),
@@ -239,7 +249,7 @@ TEST_F(StallTable, AMissedByteIsRefusedAndTheTurnaroundStillMade) {
         PhaseWatch watch(rig.bus());
         const C64Device& c64 = rig.c64();
         const int stallsBefore = rig.clock->stallsDone();
-        rig.clock->stallWhen([&] { return c.when(watch, c64); }, 100 * kUs, 40);
+        rig.clock->stallWhen([&] { return c.when(watch, c64); }, 100 * kUs, c.skip);
         if (c.thenAwayNs)
             rig.clock->stallWhen(
                 [&] {
