@@ -11,7 +11,7 @@ namespace {
 constexpr int kDirTrack = kLayout1541.dirTrack();
 constexpr int kInterleave = kGeometry1541.interleave;
 constexpr int kDirInterleave = kGeometry1541.dirInterleave;
-constexpr const BamRun& kBam = kGeometry1541.bam[0];  // in the header, every track counted
+constexpr const BamRun& kBam = kGeometry1541.bam[0];  // the header's map of every track
 constexpr uint8_t kFill = 0xA0;
 constexpr uint8_t kLocked = 0x40;
 constexpr uint8_t kKindMask = 0x0F;
