@@ -5,6 +5,7 @@
 
 #include "fs/archive_lib.h"
 #include "fs/archive_member.h"
+#include "fs/block_count.h"
 #include "fs/arj_headers.h"
 #include "fs/file_system.h"
 
@@ -18,7 +19,8 @@ public:
     std::unique_ptr<File> openFile(const char* dirPath, DirEntry* entry) override = 0;
     virtual void readListing(const char* listingName) = 0;
 
-    static uint32_t blocksOf(int64_t size) { return size > 0 ? static_cast<uint32_t>(size / 254 + 1) : 0; }
+    // Not rounded up as a disk counts: the archivers' own listings add one to the whole blocks.
+    static uint32_t blocksOf(int64_t size) { return size > 0 ? static_cast<uint32_t>(size / kBlockDataBytes + 1) : 0; }
     // True when the file holds magic at offset; the file is left rewound in every case.
     static bool hasMagic(File* file, long offset, const char* magic);
     // The member's bytes, which the caller wrote into tempName, as a TempFile for reading;

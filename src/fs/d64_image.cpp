@@ -9,10 +9,10 @@
 namespace {
 
 constexpr int kDirTrack = kLayout1541.dirTrack();
-constexpr int kInterleave = 10;    // a 1541's step between the blocks of a file
-constexpr int kDirInterleave = 3;  // and between directory sectors
+constexpr int kInterleave = kGeometry1541.interleave;
+constexpr int kDirInterleave = kGeometry1541.dirInterleave;
+constexpr const BamRun& kBam = kGeometry1541.bam[0];  // the header's map of every track
 constexpr uint8_t kFill = 0xA0;
-constexpr int kDataPerBlock = DiskLayout::kSectorSize - 2;
 constexpr uint8_t kLocked = 0x40;
 constexpr uint8_t kKindMask = 0x0F;
 constexpr uint8_t kKindDel = 0;
@@ -23,6 +23,9 @@ bool validName(const std::string& name) {
     return !name.empty() && name.size() <= kDirNameLength && name.find(static_cast<char>(kFill)) == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
+
+// Where track's entry lies in the header sector: its free count, then its bitmap.
+int bamEntry(int track) { return kBam.offset + kBam.stride * (track - kBam.firstTrack); }
 
 // A sector number brought back onto a track of count sectors as a 1541 does: each wrap
 // also steps one sector back.
@@ -45,7 +48,7 @@ uint8_t* D64Image::sector(int track, int number) {
 }
 
 bool D64Image::isFree(int track, int number) const {
-    const uint8_t* entry = _bytes.data() + static_cast<size_t>(kLayout1541.sectorIndex(kDirTrack, 0)) * DiskLayout::kSectorSize + 4 * track;
+    const uint8_t* entry = _bytes.data() + static_cast<size_t>(kLayout1541.sectorIndex(kDirTrack, 0)) * DiskLayout::kSectorSize + bamEntry(track);
     return (entry[1 + number / 8] >> (number % 8)) & 1;
 }
 
@@ -56,13 +59,13 @@ int D64Image::trackFree(int track) const {
 }
 
 void D64Image::allocate(int track, int number) {
-    uint8_t* entry = bam() + 4 * track;
+    uint8_t* entry = bam() + bamEntry(track);
     entry[1 + number / 8] = static_cast<uint8_t>(entry[1 + number / 8] & ~(1 << (number % 8)));
     entry[0] = static_cast<uint8_t>(trackFree(track));
 }
 
 void D64Image::release(int track, int number) {
-    uint8_t* entry = bam() + 4 * track;
+    uint8_t* entry = bam() + bamEntry(track);
     entry[1 + number / 8] = static_cast<uint8_t>(entry[1 + number / 8] | (1 << (number % 8)));
     entry[0] = static_cast<uint8_t>(trackFree(track));
 }
@@ -272,7 +275,8 @@ DriveStatus::Code D64Image::saveFile(const std::string& name, uint8_t typeByte, 
         }
     }
 
-    size_t blocks = data.empty() ? 1 : (data.size() + kDataPerBlock - 1) / kDataPerBlock;
+    // A 1541 writes an empty file as one block.
+    size_t blocks = data.empty() ? 1 : static_cast<size_t>(util_blocksOf(static_cast<int64_t>(data.size())));
     if (blocks > blocksFree()) return fail(DriveStatus::kDiskFull);
     std::vector<std::pair<int, int>> chain;
     int track = 0, number = 0;
@@ -284,8 +288,8 @@ DriveStatus::Code D64Image::saveFile(const std::string& name, uint8_t typeByte, 
     for (size_t i = 0; i < blocks; ++i) {
         uint8_t* s = sector(chain[i].first, chain[i].second);
         std::memset(s, 0, DiskLayout::kSectorSize);
-        size_t offset = i * kDataPerBlock;
-        size_t used = std::min<size_t>(kDataPerBlock, data.size() - std::min(offset, data.size()));
+        size_t offset = i * kBlockDataBytes;
+        size_t used = std::min<size_t>(kBlockDataBytes, data.size() - std::min(offset, data.size()));
         if (used > 0) std::memcpy(s + 2, data.data() + offset, used);
         if (i + 1 < blocks) {
             s[0] = static_cast<uint8_t>(chain[i + 1].first);

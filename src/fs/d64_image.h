@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/disk_layout.h"
 #include "fs/drive_status.h"
 
 // A 35-track 1541 disk image in memory, changed as a 1541 changes its disk: files are laid
@@ -18,7 +19,9 @@ public:
     static constexpr uint8_t kPrg = 0x82;
     static constexpr uint8_t kUsr = 0x83;
     // The most data one file can hold: every block but those of track 18.
-    static constexpr size_t kMaxFileBytes = 664 * 254;
+    static constexpr size_t kMaxFileBytes =
+        static_cast<size_t>(kLayout1541.sectors() - kLayout1541.sectorsPerTrack(kLayout1541.dirTrack())) *
+        kBlockDataBytes;
 
     // bytes must be a whole image (kLayout1541.imageSize()).
     explicit D64Image(std::vector<uint8_t> bytes);
@@ -52,7 +55,7 @@ public:
 
 private:
     uint8_t* sector(int track, int number);
-    uint8_t* bam() { return sector(18, 0); }  // the header sector holds it
+    uint8_t* bam() { return sector(kLayout1541.dirTrack(), 0); }  // the header sector holds it
     bool isFree(int track, int number) const;
     void allocate(int track, int number);
     void release(int track, int number);

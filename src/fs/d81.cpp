@@ -5,7 +5,7 @@
 namespace {
 
 constexpr uint8_t kPartition = 5;
-constexpr int kTrackSectors = 40;
+constexpr int kTrackSectors = kLayout1581.sectorsPerTrack(1);  // every track alike
 
 }  // namespace
 

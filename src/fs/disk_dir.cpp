@@ -1,23 +1,14 @@
 #include "fs/disk_dir.h"
 
+#include <algorithm>
 #include <bitset>
+#include <optional>
 
 #include "fs/dir_list.h"
 
 namespace {
 
 constexpr uint8_t kFill = 0xA0;
-
-// Where the header sector keeps the disk's name, ID, the separator after the ID and the
-// DOS type.
-struct HeaderFields {
-    int name, id, separator, dosType;
-};
-
-HeaderFields headerFields(const DiskLayout& layout) {
-    if (layout.kind() == DiskLayout::Kind::k1581) return {0x04, 0x16, 0x18, 0x19};
-    return {0x90, 0xA2, 0xA4, 0xA5};
-}
 
 // The free sectors a bitmap of the given number of sectors marks, bit 0 of its first byte
 // for sector 0.
@@ -27,53 +18,34 @@ int freeInBitmap(const uint8_t* bitmap, int sectors) {
     return free;
 }
 
-// The free sectors of tracks 36 to 40 in a 40-track extension's map at offset of the
-// header: four bytes per track like the 1541's own, taken only when every count agrees
-// with its bitmap, since other extensions keep other things there (GEOS its signature).
-bool extensionFree(const uint8_t* header, int offset, uint32_t& free) {
-    free = 0;
-    for (int t = 36; t <= 40; ++t) {
-        const uint8_t* entry = header + offset + 4 * (t - 36);
-        if (entry[3] & 0xFE || entry[0] != freeInBitmap(entry + 1, 17)) return false;
-        free += entry[0];
-    }
-    return true;
+// A checked entry holds a count equal to its bitmap's and no bit past the track's sectors.
+bool entryAgrees(const uint8_t* entry, int bitmapBytes, int sectors) {
+    for (int s = sectors; s < 8 * bitmapBytes; ++s)
+        if ((entry[1 + s / 8] >> (s % 8)) & 1) return false;
+    return entry[0] == freeInBitmap(entry + 1, sectors);
 }
 
-uint32_t blocksFree1541(const DiskLayout& layout, const DiskArea& area, const uint8_t* header) {
-    uint32_t free = 0;
-    for (int t = area.firstTrack; t <= area.lastTrack && t <= 35; ++t)
-        if (t != area.headerTrack) free += header[4 * t];
-    if (layout.kind() == DiskLayout::Kind::k1541Extended) {
-        uint32_t extension = 0;
-        if (!extensionFree(header, 0xAC, extension) || extension == 0) extensionFree(header, 0xC0, extension);
-        free += extension;
+// The free sectors run counts of the area's tracks, or nothing when the run does not count:
+// its flag is not set in the header, its sector cannot be read, or it is checked and fails.
+std::optional<uint32_t> runFree(const DiskLayout& layout, const DiskArea& area, const BamRun& run,
+                                const uint8_t* header, const DiskSectorReader& read) {
+    if (run.flagByte >= 0 && !(header[run.flagByte] & 0x80)) return std::nullopt;
+    int mapTrack = run.track == 0 ? area.headerTrack : run.track;
+    uint8_t sector[DiskLayout::kSectorSize];
+    const uint8_t* map = header;
+    if (mapTrack != area.headerTrack || run.sector != 0) {
+        if (!read(mapTrack, run.sector, sector)) return std::nullopt;
+        map = sector;
     }
-    return free;
-}
-
-// The 1571 marks a double-sided disk in byte 3 of its header; the second side's free
-// sectors are those its map on track 53 marks, three bytes per track from track 36 on.
-uint32_t blocksFree1571Side2(const DiskLayout& layout, const uint8_t* header, const DiskSectorReader& read) {
-    constexpr int kMapTrack = 53;
-    uint8_t map[DiskLayout::kSectorSize];
-    if (!(header[3] & 0x80) || !read(kMapTrack, 0, map)) return 0;
     uint32_t free = 0;
-    for (int t = 36; t <= 70; ++t)
-        if (t != kMapTrack) free += static_cast<uint32_t>(freeInBitmap(map + 3 * (t - 36), layout.sectorsPerTrack(t)));
-    return free;
-}
-
-// The 1581 keeps six bytes per track, the free count first, in the two sectors after the
-// header: tracks 1 to 40 in the first, 41 to 80 in the second. An unreadable one counts none.
-uint32_t blocksFree1581(const DiskArea& area, const DiskSectorReader& read) {
-    uint8_t maps[2][DiskLayout::kSectorSize];
-    bool readable[2] = {read(area.headerTrack, 1, maps[0]), read(area.headerTrack, 2, maps[1])};
-    uint32_t free = 0;
-    for (int t = area.firstTrack; t <= area.lastTrack; ++t) {
-        int half = t > 40;
-        if (t != area.headerTrack && readable[half]) free += maps[half][0x10 + 6 * ((t - 1) % 40)];
+    for (int t = std::max(run.firstTrack, area.firstTrack); t <= std::min(run.lastTrack, area.lastTrack); ++t) {
+        const uint8_t* entry = map + run.offset + run.stride * (t - run.firstTrack);
+        int sectors = layout.sectorsPerTrack(t);
+        if (run.entry == BamRun::Entry::kChecked && !entryAgrees(entry, run.stride - 1, sectors)) return std::nullopt;
+        if (t == area.headerTrack || t == mapTrack) continue;
+        free += run.entry == BamRun::Entry::kBitmap ? static_cast<uint32_t>(freeInBitmap(entry, sectors)) : entry[0];
     }
+    if (run.entry == BamRun::Entry::kChecked && free == 0) return std::nullopt;
     return free;
 }
 
@@ -89,11 +61,11 @@ std::string textUpToZero(const uint8_t* bytes, size_t count) {
 DiskArea util_diskRootArea(const DiskLayout& layout) { return {layout.dirTrack(), 1, layout.tracks()}; }
 
 std::string util_diskHeaderText(const DiskLayout& layout, const uint8_t* headerSector) {
-    return textUpToZero(headerSector + headerFields(layout).name, kDirNameLength);
+    return textUpToZero(headerSector + layout.geometry().header.name, kDirNameLength);
 }
 
 std::string util_diskHeaderId(const DiskLayout& layout, const uint8_t* headerSector) {
-    HeaderFields at = headerFields(layout);
+    const DiskHeaderFields& at = layout.geometry().header;
     const uint8_t id[5] = {headerSector[at.id], headerSector[at.id + 1],
                            static_cast<uint8_t>(headerSector[at.separator] & 0x7F), headerSector[at.dosType],
                            headerSector[at.dosType + 1]};
@@ -102,23 +74,23 @@ std::string util_diskHeaderId(const DiskLayout& layout, const uint8_t* headerSec
 
 uint32_t util_diskBlocksFree(const DiskLayout& layout, const DiskArea& area, const uint8_t* headerSector,
                              const DiskSectorReader& read) {
-    switch (layout.kind()) {
-    case DiskLayout::Kind::k1541:
-    case DiskLayout::Kind::k1541Extended:
-        return blocksFree1541(layout, area, headerSector);
-    case DiskLayout::Kind::k1571:
-        return blocksFree1541(layout, area, headerSector) + blocksFree1571Side2(layout, headerSector, read);
-    case DiskLayout::Kind::k1581:
-        return blocksFree1581(area, read);
+    std::bitset<DiskLayout::kMaxTracks + 1> counted;
+    uint32_t free = 0;
+    for (const BamRun& run : layout.geometry().bam) {
+        if (counted.test(static_cast<size_t>(run.firstTrack))) continue;
+        std::optional<uint32_t> runs = runFree(layout, area, run, headerSector, read);
+        if (!runs) continue;
+        free += *runs;
+        for (int t = run.firstTrack; t <= run.lastTrack; ++t) counted.set(static_cast<size_t>(t));
     }
-    return 0;
+    return free;
 }
 
 bool util_diskEntryPresent(uint8_t typeByte) { return (typeByte & 0x8F) != 0; }
 
 std::string util_diskTypeText(const DiskLayout& layout, uint8_t typeByte) {
     static const char* const kNames[] = {"DEL", "SEQ", "PRG", "USR", "REL", "CBM"};
-    unsigned kinds = layout.kind() == DiskLayout::Kind::k1581 ? 6 : 5;
+    unsigned kinds = static_cast<unsigned>(layout.geometry().fileTypes);
     unsigned kind = typeByte & 0x0F;
     std::string text(1, (typeByte & 0x80) ? ' ' : '*');
     text += kind < kinds ? kNames[kind] : "???";

@@ -44,11 +44,11 @@ std::string util_diskHeaderText(const DiskLayout& layout, const uint8_t* headerS
 // with bit 7 cleared, the two DOS-type bytes ("ID 2A"). A zero byte among them ends it.
 std::string util_diskHeaderId(const DiskLayout& layout, const uint8_t* headerSector);
 
-// The free blocks of the area's tracks, leaving out its directory track (and a 1571's track
-// 53, which holds the second side's allocation map), as the drive of each kind counts them:
-// the 1541 from its header, with tracks 36 to 40 counted when one of the two common 40-track
-// DOS extensions (DolphinDOS at 0xAC, SpeedDOS at 0xC0) keeps their map; the 1571's second
-// side from the map on track 53; the 1581 from its two allocation sectors after the header.
+// The free blocks of the area's tracks as the drive of the layout's family counts them from
+// the runs of its allocation map, leaving out the directory track and the track of each map
+// (a 1571's track 53): the 1541 from its header, with tracks 36 to 40 counted when one of the
+// two common 40-track DOS extensions keeps their map; the 1571's second side from the map on
+// track 53; the 1581 from its two allocation sectors after the header.
 uint32_t util_diskBlocksFree(const DiskLayout& layout, const DiskArea& area, const uint8_t* headerSector,
                              const DiskSectorReader& read);
 

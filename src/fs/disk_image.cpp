@@ -36,7 +36,7 @@ const char* copyChain(const DiskLayout& layout, const DiskSectorReader& read, in
             size_t used = buf[1] >= 2 ? buf[1] - 1u : 0;
             return used == 0 || out->write(buf + 2, used) == used ? nullptr : "a failed write";
         }
-        if (out->write(buf + 2, DiskLayout::kSectorSize - 2) != DiskLayout::kSectorSize - 2) return "a failed write";
+        if (out->write(buf + 2, kBlockDataBytes) != kBlockDataBytes) return "a failed write";
         track = buf[0];
         sector = buf[1];
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/block_count.h"
 #include "fs/p00.h"
 #include "fs/petscii_name.h"
 #include "fs/temp_copy.h"
@@ -103,7 +104,7 @@ FileSystemDOS::FileSystemDOS(std::unique_ptr<File> file) : FileSystem(std::move(
         closedir(dir);
         return;
     }
-    uint64_t freeBlocks = freeBytes / 254;
+    uint64_t freeBlocks = freeBytes / kBlockDataBytes;  // whole blocks only
     _list.setHeader(_file->getName(), freeBlocks > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(freeBlocks));
     // Each entry is looked up from the directory itself, not by its whole path again.
     int at = dirfd(dir);
@@ -116,7 +117,7 @@ FileSystemDOS::FileSystemDOS(std::unique_ptr<File> file) : FileSystem(std::move(
         Found f{upcase(e->d_name), e->d_name, 0, " ??? ", ""};  // ???: a dangling or looping link
         if (fstatat(at, e->d_name, &st, 0) == 0) {
             f.type = (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? " DIR " : " PRG ";
-            f.blocks = static_cast<uint32_t>((static_cast<uint64_t>(st.st_size) + 253) / 254);
+            f.blocks = static_cast<uint32_t>(util_blocksOf(st.st_size));
             // Only regular files named as PC64 files are looked into: opening every file would
             // cost more than the listing itself, and opening a FIFO or a device could block or act.
             const char* pc64Type = util_p00Type(e->d_name);
@@ -125,7 +126,7 @@ FileSystemDOS::FileSystemDOS(std::unique_ptr<File> file) : FileSystem(std::move(
                 util_p00Probe(at, e->d_name, probe)) {
                 f.c64Name = probe.name;
                 f.type = pc64Type;
-                f.blocks = (probe.size + 253) / 254;
+                f.blocks = static_cast<uint32_t>(util_blocksOf(probe.size));
             }
         }
         found.push_back(std::move(f));

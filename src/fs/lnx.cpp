@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "fs/block_count.h"
 #include "fs/temp_copy.h"
 #include "misc/log.h"
 
 namespace {
 
-constexpr size_t kBlock = 254;  // the signature and the entry count lie in the first block
+constexpr size_t kBlock = kBlockDataBytes;  // the signature and the entry count lie in the first block
 constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kFill = 0xA0;
 // Directory lengths are 16-bit; a longer directory cannot be told from a shorter one.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "fs/block_count.h"
 #include "fs/temp_copy.h"
 #include "misc/log.h"
 
@@ -81,7 +82,7 @@ FileSystemT64::FileSystemT64(std::unique_ptr<File> file) : FileSystem(std::move(
     Slot slot;
     for (int i = 0, count = slotCount(header); i < count && readSlot(_file.get(), slot); ++i) {
         if (slot.type == 0) continue;
-        int blocks = (static_cast<int>(slot.end) - static_cast<int>(slot.start) + 253) / 254;
+        int64_t blocks = util_blocksOf(static_cast<int64_t>(slot.end) - static_cast<int64_t>(slot.start));
         _list.add(slot.name, static_cast<uint32_t>(blocks), typeText(slot.type));
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fs/disk_layout.h"
 #include "fs/file_system.h"
 
 // How reading a ZipCode sector record, or a track of them, ended.
@@ -24,8 +25,8 @@ const char* util_zipCodeResultText(ZipCodeResult result);
 // buffer and leaves the damaged sector untouched.
 class ZipCodeUnpacker {
 public:
-    static constexpr int kSectorSize = 256;
-    static constexpr int kMaxSectors = 21;
+    static constexpr int kSectorSize = DiskLayout::kSectorSize;
+    static constexpr int kMaxSectors = kZones1541[0].sectors;  // the outer zone's
     static constexpr size_t kTrackBufferSize = kMaxSectors * kSectorSize;  // 5376
 
     ZipCodeUnpacker(const uint8_t* data, size_t size) : _data(data), _size(size) {}

@@ -1,5 +1,6 @@
 // A file streamed onto the bus byte by byte, the last byte with end-of-data.
 
+#include "fs/block_count.h"
 #include "fs/file.h"
 #include "misc/log.h"
 #include "platform/keyboard.h"
@@ -7,7 +8,7 @@
 #include "protocol/user_interface.h"
 
 namespace {
-constexpr uint32_t kBlockBytes = 254;  // the data part of a C64 disk sector
+constexpr uint32_t kBlockBytes = kBlockDataBytes;
 constexpr uint32_t kBlocksPerLogLine = 8;
 }  // namespace
 

@@ -71,7 +71,7 @@ protected:
             std::string image = root / imageFile(k);
             ASSERT_TRUE(makeDiskImage(diskFormats()[k], image, filesFor(diskFormats()[k])));
             DiskBytes disk{diskFormats()[k].layout, readFile(image)};
-            if (diskFormats()[k].layout.tracks() > 35 && diskFormats()[k].layout.kind() != DiskLayout::Kind::k1581) {
+            if (diskFormats()[k].layout.tracks() > 35 && &diskFormats()[k].layout != &kLayout1581) {
                 EXPECT_GT(disk.entry("LATE")[3], 35) << diskFormats()[k].what;  // the fixture holds
             }
             ASSERT_EQ(run("gzip -c " + image + " > " + root / ("KIND" + std::to_string(k) + ".GZ")), 0);

@@ -79,6 +79,47 @@ TEST(DiskLayout, ZoneTableAndOffsets) {
     EXPECT_EQ(kLayout1581.sectors(), 3200);
 }
 
+TEST(DiskLayout, EachFamilysDiskFromItsTable) {
+    struct Case {
+        const char* what;
+        const DiskLayout& layout;
+        int tracks, sectors, dirTrack;
+        int headerOffset;  // of the directory's header sector in the image
+        int interleave, dirInterleave;
+    };
+    const Case cases[] = {
+        {"1541", kLayout1541, 35, 683, 18, 0x16500, 10, 3},
+        {"1541, 40 tracks", kLayout1541Extended, 40, 768, 18, 0x16500, 10, 3},
+        {"1571", kLayout1571, 70, 1366, 18, 0x16500, 6, 3},
+        {"1581", kLayout1581, 80, 3200, 40, 0x61800, 1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.layout.tracks(), c.tracks) << c.what;
+        EXPECT_EQ(c.layout.sectors(), c.sectors) << c.what;
+        EXPECT_EQ(c.layout.dirTrack(), c.dirTrack) << c.what;
+        EXPECT_EQ(c.layout.sectorIndex(c.dirTrack, 0) * DiskLayout::kSectorSize, c.headerOffset) << c.what;
+        EXPECT_EQ(c.layout.geometry().interleave, c.interleave) << c.what;
+        EXPECT_EQ(c.layout.geometry().dirInterleave, c.dirInterleave) << c.what;
+        EXPECT_EQ(c.layout.imageSize(), c.sectors * 256) << c.what;
+    }
+    // The 1571's second side starts over at 21 sectors; its map sector, 53/0, is the second
+    // side's track 18.
+    EXPECT_EQ(kLayout1571.sectorIndex(53, 0) * DiskLayout::kSectorSize, 0x41000);
+    EXPECT_EQ(kLayout1571.sectorIndex(53, 0) - kLayout1571.sectorIndex(36, 0), kLayout1571.sectorIndex(18, 0));
+    // The last sector of each disk is the image's last 256 bytes.
+    EXPECT_EQ(kLayout1541.sectorIndex(35, 16), 682);
+    EXPECT_EQ(kLayout1541Extended.sectorIndex(40, 16), 767);
+    EXPECT_EQ(kLayout1571.sectorIndex(70, 16), 1365);
+    EXPECT_EQ(kLayout1581.sectorIndex(80, 39), 3199);
+}
+
+TEST(DiskBlocks, SizesCountTheLastBlockBegun) {
+    const std::pair<int64_t, int64_t> cases[] = {
+        {0, 0}, {1, 1}, {253, 1}, {254, 1}, {255, 2}, {508, 2}, {509, 3}, {-1, 0}, {-254, 0}, {-2049, -7},
+    };
+    for (auto [bytes, blocks] : cases) EXPECT_EQ(util_blocksOf(bytes), blocks) << bytes;
+}
+
 TEST(DiskDirectory, TypeTexts) {
     const std::pair<uint8_t, const char*> cases[] = {
         {0x82, " PRG "}, {0xC2, " PRG<"}, {0x02, "*PRG "}, {0x81, " SEQ "}, {0x80, " DEL "},
@@ -159,6 +200,19 @@ TEST(DiskDirectory, FortyTrackBlocksFreeFromEitherExtensionWhenItsMapIsSound) {
             << c.what;
         EXPECT_EQ(util_diskBlocksFree(kLayout1541, util_diskRootArea(kLayout1541), h, nullptr), 34u) << c.what;
     }
+}
+
+TEST(DiskDirectory, FortyTrackMapSoundForSomeTracksOnlyCountsNone) {
+    uint8_t h[DiskLayout::kSectorSize] = {};
+    for (int t = 1; t <= 35; ++t) h[4 * t] = 1;
+    for (int i = 0; i < 5; ++i) mapEntry(h + 0xC0 + 4 * i, 4);
+    h[0xC0 + 4 * 3] = 5;  // track 39's count disagrees with its bitmap
+    EXPECT_EQ(util_diskBlocksFree(kLayout1541Extended, util_diskRootArea(kLayout1541Extended), h, nullptr), 34u);
+    h[0xC0 + 4 * 3] = 4;
+    h[0xC0 + 4 * 3 + 3] = 0x02;  // a free bit past the track's 17 sectors
+    EXPECT_EQ(util_diskBlocksFree(kLayout1541Extended, util_diskRootArea(kLayout1541Extended), h, nullptr), 34u);
+    h[0xC0 + 4 * 3 + 3] = 0;
+    EXPECT_EQ(util_diskBlocksFree(kLayout1541Extended, util_diskRootArea(kLayout1541Extended), h, nullptr), 34u + 20);
 }
 
 TEST(DiskDirectory, SecondSideOfA1571CountsFromTheMapOnTrack53) {

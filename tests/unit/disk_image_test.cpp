@@ -16,14 +16,9 @@ namespace {
 
 // The check of the kind whose layout is given, offered path.
 std::unique_ptr<FileSystem> enter(const DiskLayout& layout, const std::string& path) {
-    switch (layout.kind()) {
-    case DiskLayout::Kind::k1571:
-        return std::unique_ptr<FileSystem>(enterHostFile<FileSystemD71>(path));
-    case DiskLayout::Kind::k1581:
-        return std::unique_ptr<FileSystem>(enterHostFile<FileSystemD81>(path));
-    default:
-        return std::unique_ptr<FileSystem>(enterHostFile<FileSystemD64>(path));
-    }
+    if (&layout == &kLayout1571) return std::unique_ptr<FileSystem>(enterHostFile<FileSystemD71>(path));
+    if (&layout == &kLayout1581) return std::unique_ptr<FileSystem>(enterHostFile<FileSystemD81>(path));
+    return std::unique_ptr<FileSystem>(enterHostFile<FileSystemD64>(path));
 }
 
 std::vector<DiskFile> filesFor(const DiskFormat& format) {
