@@ -58,7 +58,10 @@ TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
         std::string err = scratch / "err";
         EXPECT_EQ(run("zcat " + quote(file) + " | groff -ww -z -man 2>" + quote(err)), 0);
         EXPECT_EQ(readFile(err), "") << page;
-        EXPECT_EQ(run("MANWIDTH=80 man --warnings -l " + quote(file) + " >" + quote(scratch / "page") + " 2>" + quote(err)),
+        // In a locale every Debian has, not the caller's, which a fresh chroot may lack (man then
+        // warns about it); man_page_test.sh renders the page in the C locale too.
+        EXPECT_EQ(run("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l " + quote(file) + " >" + quote(scratch / "page") +
+                      " 2>" + quote(err)),
                   0);
         EXPECT_EQ(readFile(err), "") << page;
         EXPECT_NE(readFile(scratch / "page").find("EXIT STATUS"), std::string::npos) << page;

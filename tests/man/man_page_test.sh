@@ -12,6 +12,12 @@ fail() {
 
 warnings=$(groff -ww -man -Tutf8 "$page" 2>&1 >/dev/null) || fail "groff failed: $warnings"
 [[ -z $warnings ]] || fail "groff warns: $warnings"
+# man formats for the reader's locale: UTF-8, or ASCII where it is C (as in a fresh chroot).
+for locale in C.UTF-8 C; do
+    warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+        fail "man failed in the $locale locale: $warnings"
+    [[ -z $warnings ]] || fail "man warns in the $locale locale: $warnings"
+done
 
 # The page as a reader sees it, without emphasis; one section of it.
 text=$(groff -man -Tutf8 -P -cbou "$page" 2>/dev/null)

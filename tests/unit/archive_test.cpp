@@ -238,9 +238,10 @@ TEST_F(ArchiveTest, LhaListsAndLoadsMembersWhateverBytesTheirNamesHold) {
     std::string cut = bytes.substr(0, bytes.find("caf\xC3\xA9") - 8);
     writeFile(_dir / "names.lzh", bytes);
     writeFile(_dir / "cut.lzh", cut);
-    // Debian's lha stores a UTF-8 file name of the host in its own code page.
+    // Debian's lha stores a UTF-8 file name of the host in its own code page. It reads host
+    // names in the locale's character set, and in the C locale (a fresh chroot) skips this one.
     writeFile(_dir / "src/caf\xC3\xA9", "made by lha");
-    std::string tool = make("tool.lzh", "lha aq ../tool.lzh one 'caf\xC3\xA9' b253");
+    std::string tool = make("tool.lzh", "LC_ALL=C.UTF-8 lha aq ../tool.lzh one 'caf\xC3\xA9' b253");
 
     for (size_t i = 0; i < members.size(); ++i) {
         SCOPED_TRACE(i);

@@ -6,6 +6,15 @@
 set -euo pipefail
 
 BIN=$(cd "${1:?usage: $0 BINARY_DIR}" && pwd)
+# tmux needs a pseudo-terminal, which a chroot without devpts on /dev/pts cannot give: skip
+# (exit 77, the tests' SKIP_RETURN_CODE) instead of failing on "create window failed".
+if ! pty_refused=$(script -qc true /dev/null 2>&1 </dev/null); then
+    echo "SKIP: no pseudo-terminal can be opened here (is devpts mounted on /dev/pts?): $pty_refused"
+    exit 77
+fi
+# The screen is read as UTF-8 (frames, C64 characters): a fresh chroot or container has no
+# locale set, and in the C locale tmux and the drive fall back to line-drawing and ASCII.
+export LC_ALL=C.UTF-8
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/iecdrive-e2e.XXXXXX")
 SOCKET_NAME="iecdrive-e2e-$$"
 mkdir -m 700 "$WORK/run" "$WORK/tmp"
@@ -98,7 +107,7 @@ wait_until() {
 # the oldest. Given twice over, so that a mark wrapping from the last cell to the first
 # reads whole.
 status_trace() {
-    local LC_ALL=C.UTF-8 cells
+    local cells
     cells=$(row 1)
     cells=${cells:0:64}
     echo "$cells$cells"
