@@ -150,7 +150,7 @@ DriveCommand parseMemoryWrite(const std::string& bytes) {
     if (bytes.size() < 6) return refused(DriveStatus::kSyntaxError);
     cmd::MemoryWrite c{address(bytes), {}};
     size_t count = static_cast<uint8_t>(bytes[5]);
-    // Fewer data bytes than the count: a 1541 writes what came, and so does this drive.
+    // Fewer data bytes than the count: what came is written.
     size_t have = std::min(count, bytes.size() - 6);
     c.bytes.assign(bytes.begin() + 6, bytes.begin() + 6 + static_cast<long>(have));
     return c;
