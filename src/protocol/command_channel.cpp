@@ -100,17 +100,19 @@ private:
         _status.set(DriveStatus::kNoChannel);
         return nullptr;
     }
-    // A 1541 keeps the BAM of the disk it read last at 0700h: there the C64 reads the header
-    // sector of the image shown, unless it wrote that page itself.
+    // A 1541 keeps the BAM of the disk it read last at 0700h: there the C64 reads the BAM
+    // sector (18, 0) of the D64 or D71 shown, unless it wrote that page itself. (A 1581 keeps
+    // its BAM elsewhere.)
     void loadBam() {
         FileSystem* fs = _p._drive->getCurrent();
         uint8_t block[256];
         uint16_t first = 0, last = 0;
         if (_p._memory.written(first, last) && last >= kBamPage) return;
-        if (fs->headerTrack() == 0 || fs->readBlock(fs->headerTrack(), 0, block) != DriveStatus::kOk) return;
+        if (fs->headerTrack() != kBamTrack || fs->readBlock(kBamTrack, 0, block) != DriveStatus::kOk) return;
         _p._memory.load(kBamPage, block, sizeof block);
     }
     static constexpr uint16_t kBamPage = 0x0700;
+    static constexpr int kBamTrack = 18;
 
     Protocol& _p;
     DriveStatus& _status;

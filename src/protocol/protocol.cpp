@@ -36,6 +36,21 @@ void appendByte(char* buffer, int size, int& length, uint8_t b) {
     buffer[length] = '\0';
 }
 
+// A command's bytes for the log: what is not printable as {XX} in hex.
+std::string printable(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t v : bytes) {
+        if (v >= 0x20 && v < 0x7f) {
+            text += static_cast<char>(v);
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "{%02X}", v);
+        text += hex;
+    }
+    return text;
+}
+
 }  // namespace
 
 Protocol::Protocol(Cable* cable, UserInterface* app, Drive* drive, const ProtocolPlatform& platform,
@@ -398,13 +413,7 @@ ByteOutcome Protocol::handleLISTEN(Drive& /*drive*/, int sa, char* buffer) {
         }
         logf("Protocol::handleLISTEN(): open -> '%s'\n", target ? target : "<null>");
     } else if (sa == kCommandChannel) {
-        std::string shown;
-        for (uint8_t v : command) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, v >= 0x20 && v < 0x7f ? "%c" : "{%02X}", v);
-            shown += hex;
-        }
-        logf("Protocol::handleLISTEN(): command channel -> '%s'\n", shown.c_str());
+        logf("Protocol::handleLISTEN(): command channel -> '%s'\n", printable(command).c_str());
         bool overflowed = count > static_cast<size_t>(kCommandSize - 1);
         defer([this, command, overflowed] { executeCommand(command, overflowed); });
     } else {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bus_support.h"
+#include "disk_support.h"
 #include "fs/disk_layout.h"
 
 namespace {
@@ -15,6 +16,12 @@ using namespace std::string_literals;
 
 std::string memoryRead(uint16_t address, int count) {
     return "M-R"s + static_cast<char>(address & 0xff) + static_cast<char>(address >> 8) + static_cast<char>(count);
+}
+
+// A host file's name as the drive lists it.
+std::string upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
 }
 
 class CommandBytes : public ::testing::Test {
@@ -111,6 +118,36 @@ TEST_F(CommandBytes, BlocksOfADiskImageReachABufferChannel) {
     // A host directory has no blocks.
     rig.enter("..");
     EXPECT_EQ(buffer({"U1 2 0 18 0"}).second, "66,ILLEGAL TRACK OR SECTOR,18,00\r");
+}
+
+TEST_F(CommandBytes, EveryKindOfImageGivesItsBlocksAndItsUnreadableOnesAreRefused) {
+    int kind = 0;
+    for (const DiskFormat& format : diskFormats()) {
+        SCOPED_TRACE(format.what);
+        const std::string name = "disk" + std::to_string(++kind) + "." + format.extension;
+        ASSERT_TRUE(makeDiskImage(format, rig.dir / name, {{"game", 3000, 7}}));
+        DiskBytes disk{format.layout, readFile(rig.dir / name)};
+        const int last = format.layout.tracks();
+        const int lastSector = format.layout.sectorsPerTrack(last) - 1;
+        disk.addErrorBytes();
+        disk.setError(last, 0, 0x05);  // a checksum error on the original disk
+        writeFile(rig.dir / name, disk.bytes);
+        rig.enter("C:");
+        rig.enter(upper(name));
+        const auto block = [&](int track, int sector) {
+            return std::string(reinterpret_cast<const char*>(disk.sector(track, sector)), 256);
+        };
+        const std::string head = "U1 2 0 ";
+        EXPECT_EQ(buffer({head + std::to_string(format.layout.dirTrack()) + " 0"}).first,
+                  block(format.layout.dirTrack(), 0));
+        EXPECT_EQ(buffer({head + std::to_string(last) + " " + std::to_string(lastSector)}).first,
+                  block(last, lastSector));
+        char refused[64];
+        std::snprintf(refused, sizeof refused, "20,READ ERROR,%02d,00\r", last);
+        EXPECT_EQ(buffer({head + std::to_string(last) + " 0"}).second, refused);
+        rig.enter("..");
+        rig.enter("..");
+    }
 }
 
 }  // namespace
