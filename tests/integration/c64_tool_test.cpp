@@ -212,13 +212,14 @@ TEST_F(C64Tool, HexCommandsCarryBytesAndPrintTheAnswerInHex) {
         EXPECT_EQ(runTool(dir, drive() + c.args), c.status) << c.args << readFile(dir / "err");
         EXPECT_EQ(readFile(dir / "out").rfind(c.out, 0), 0u) << c.args << ": " << readFile(dir / "out");
     }
-    // Against a running drive, what M-W wrote M-R reads back.
+    // Against a running drive, what M-W wrote M-R reads back, line feed, 00h and 0Dh among it
+    // (the control socket carries them; the last 0Dh is the dropped carriage return).
     SimulatedDrive running(dir, "C=" + fixture.path());
     ASSERT_FALSE(running.socket.empty()) << readFile(dir / "drive.out");
     const std::string connect = "--connect '" + running.socket + "' ";
-    EXPECT_EQ(runTool(dir, connect + "cmd --hex 4D2D57000504DE0DAD0B0D"), 0) << readFile(dir / "err");
+    EXPECT_EQ(runTool(dir, connect + "cmd --hex 4D2D57000504DE0A000D0D"), 0) << readFile(dir / "err");
     EXPECT_EQ(runTool(dir, connect + "cmd --hex 4D2D52000504"), 0) << readFile(dir / "err");
-    EXPECT_EQ(readFile(dir / "out"), "DE 0D AD 0B\n");
+    EXPECT_EQ(readFile(dir / "out"), "DE 0A 00 0D\n");
 }
 
 TEST_F(C64Tool, EveryQuitSignalEndsTheHeadlessDriveInOrder) {
