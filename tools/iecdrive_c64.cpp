@@ -49,6 +49,8 @@ const char kUsage[] =
     "  read NAME [-o FILE]  OPEN 2,8,2,\"NAME,R\" and GET#2 to the end: the file's bytes\n"
     "  status           OPEN 15,8,15:INPUT#15: the drive's status line\n"
     "  cmd TEXT         OPEN 15,8,15,\"TEXT\":INPUT#15: the status after the command\n"
+    "  cmd --hex BYTES  the same with the bytes written in hex (4D2D5200050A or 4D 2D 52 ...),\n"
+    "                    and what channel 15 answers (an M-R's bytes, or the status) in hex\n"
     "  save NAME FILE   SAVE\"NAME\",8 of FILE's bytes (load address first), then the status\n"
     "  write NAME FILE  OPEN 2,8,2,\"NAME,S,W\":PRINT#2 FILE's bytes:CLOSE 2, then the status\n"
     "\n"
@@ -79,6 +81,7 @@ struct ToolOptions {
     ProtocolTiming timing;
     std::string command;
     bool raw = false;
+    bool hex = false;  // cmd --hex: the command and its answer as hex bytes
     std::string argument;
     std::string outFile;
     std::string data;  // save, write: the bytes to send
@@ -100,6 +103,23 @@ bool readAll(const char* path, std::string& data) {
 int usage(const char* problem, const char* word) {
     std::fprintf(stderr, "iecdrive-c64: %s '%s'\nTry 'iecdrive-c64 --help'.\n", problem, word);
     return kExitUsage;
+}
+
+// Pairs of hex digits, blanks allowed between the pairs; false for anything else or nothing.
+bool parseHex(const char* text, std::string& bytes) {
+    bytes.clear();
+    for (const char* p = text; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(p[0])) || !std::isxdigit(static_cast<unsigned char>(p[1])))
+            return false;
+        const char pair[3] = {p[0], p[1], 0};
+        bytes += static_cast<char>(std::strtoul(pair, nullptr, 16));
+        p += 2;
+    }
+    return !bytes.empty();
 }
 
 // -1 when the tool is to run, else its exit status.
@@ -176,8 +196,15 @@ int parseOptions(int argc, char** argv, ToolOptions& o) {
         }
         if (i < argc && std::strncmp(argv[i], "--", 2) != 0) o.argument = argv[i++];
     } else if (o.command == "load" || o.command == "cmd" || o.command == "read") {
-        if (i == argc) return usage("missing argument after", o.command.c_str());
-        o.argument = argv[i++];
+        if (o.command == "cmd" && i < argc && std::strcmp(argv[i], "--hex") == 0) {
+            o.hex = true;
+            if (++i == argc) return usage("missing bytes after", "--hex");
+            if (!parseHex(argv[i], o.argument)) return usage("bad hex bytes (expected pairs of hex digits)", argv[i]);
+            ++i;
+        } else {
+            if (i == argc) return usage("missing argument after", o.command.c_str());
+            o.argument = argv[i++];
+        }
         if (o.command != "cmd" && i + 1 < argc && std::strcmp(argv[i], "-o") == 0) {
             o.outFile = argv[i + 1];
             i += 2;
@@ -319,6 +346,12 @@ int finish(const ToolOptions& o, C64Device::Report r) {
             if (!o.outFile.empty()) writeOutput(o, data);
             return kExitBus;
         }
+    } else if (o.hex) {
+        for (size_t k = 0; k < data.size(); ++k) std::printf(k ? " %02X" : "%02X", data[k]);
+        std::printf("\n");
+        // An answer that is a status line (no M-R's bytes) may be an error.
+        const bool line = !data.empty() && data.back() == '\r' && statusCode(std::string(data.begin(), data.end())) >= 0;
+        return line && isErrorStatus(std::string(data.begin(), data.end())) ? kExitDriveError : kExitOk;
     } else if (o.command != "list") {
         // The status line comes first, up to its carriage return; read's file follows it.
         const std::string line = takeStatusLine(data);

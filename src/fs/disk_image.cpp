@@ -67,6 +67,11 @@ bool FileSystemDiskImage::lastReadError(uint8_t& track, uint8_t& sector) const {
     return _readError;
 }
 
+DriveStatus::Code FileSystemDiskImage::readBlock(int track, int sector, uint8_t* buf) const {
+    if (_layout.sectorIndex(track, sector) < 0) return DriveStatus::kIllegalTrackSector;
+    return reader()(track, sector, buf) ? DriveStatus::kOk : DriveStatus::kReadError;
+}
+
 DiskSectorReader FileSystemDiskImage::reader() const {
     // The error bytes are read once per listing or opening, not once per sector; a table
     // that cannot be read makes every sector unreadable.

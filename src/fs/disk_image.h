@@ -15,6 +15,8 @@ class FileSystemDiskImage : public FileSystem {
 public:
     std::unique_ptr<File> openFile(const char* dirPath, DirEntry* entry) override;
     bool lastReadError(uint8_t& track, uint8_t& sector) const override;
+    int headerTrack() const override { return _area.headerTrack; }
+    DriveStatus::Code readBlock(int track, int sector, uint8_t* buf) const override;
 
 protected:
     // The layout whose size file has, plain or with error bytes; null for any other size.

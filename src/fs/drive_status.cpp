@@ -25,6 +25,7 @@ const char* DriveStatus::text(Code code) {
     case kFileNotFound: return "FILE NOT FOUND";
     case kFileExists: return "FILE EXISTS";
     case kFileTypeMismatch: return "FILE TYPE MISMATCH";
+    case kIllegalTrackSector: return "ILLEGAL TRACK OR SECTOR";
     case kNoChannel: return "NO CHANNEL";
     case kDirError: return "DIR ERROR";
     case kDiskFull: return "DISK FULL";

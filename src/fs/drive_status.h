@@ -25,6 +25,7 @@ public:
         kBadName = 33,         // a pattern or name where none is allowed, or a bad one
         kNoName = 34,          // no name where one is needed
         kFileNotFound = 62,
+        kIllegalTrackSector = 66,
         kFileExists = 63,
         kFileTypeMismatch = 64,
         kNoChannel = 70,

@@ -31,6 +31,11 @@ public:
     // True when the last openFile gave no File because a sector of the entry could not be
     // read (a disk image's error bytes say so), with that sector's track and number.
     virtual bool lastReadError(uint8_t&, uint8_t&) const { return false; }
+    // The blocks of a disk image, as block commands read them: the track of the header
+    // sector of the directory shown (0: a directory without blocks), and one 256-byte
+    // sector into buf, giving kOk, kIllegalTrackSector or kReadError.
+    virtual int headerTrack() const { return 0; }
+    virtual DriveStatus::Code readBlock(int, int, uint8_t*) const { return DriveStatus::kIllegalTrackSector; }
     virtual DirList* getDirList() { return &_list; }
     virtual const char* getEnteredName() { return _entered ? _entered->getName() : nullptr; }
     virtual File* getFile() { return _file.get(); }

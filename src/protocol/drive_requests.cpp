@@ -88,12 +88,15 @@ void Protocol::closeReadChannel(int sa) {
 }
 
 ByteOutcome Protocol::sendReadChannel(ReadChannel& channel) {
-    size_t size = channel.listing ? channel.bytes.size() : channel.file ? static_cast<size_t>(channel.file->getSize()) : 0;
+    size_t size = channel.listing ? channel.bytes.size()
+                  : channel.buffer ? channel.end
+                  : channel.file   ? static_cast<size_t>(channel.file->getSize())
+                                   : 0;
     if (channel.file && !channel.file->seek(static_cast<long>(channel.position))) return ByteOutcome::none();
     ByteOutcome sent = ByteOutcome::none();
     // Only what the C64 took moves the position, so that the next TALK goes on from there.
     while (channel.position < size) {
-        int b = channel.listing ? channel.bytes[channel.position] : channel.file->getc();
+        int b = channel.file ? channel.file->getc() : channel.bytes[channel.position];
         if (b < 0) break;
         sent = sendByte(static_cast<uint8_t>(b), channel.position + 1 == size);
         if (!sent.delivered()) break;

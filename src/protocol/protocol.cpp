@@ -36,6 +36,21 @@ void appendByte(char* buffer, int size, int& length, uint8_t b) {
     buffer[length] = '\0';
 }
 
+// A command's bytes for the log: what is not printable as {XX} in hex.
+std::string printable(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t v : bytes) {
+        if (v >= 0x20 && v < 0x7f) {
+            text += static_cast<char>(v);
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "{%02X}", v);
+        text += hex;
+    }
+    return text;
+}
+
 }  // namespace
 
 Protocol::Protocol(Cable* cable, UserInterface* app, Drive* drive, const ProtocolPlatform& platform,
@@ -310,6 +325,10 @@ ByteOutcome Protocol::closeChannel(int sa) {
 
 void Protocol::openNamedChannel(int sa, const char* text) {
     if (sa >= kFirstReadChannel) _channels[sa] = ReadChannel();  // what the channel read before
+    if (sa >= kFirstReadChannel && text[0] == '#' && !_heardNul) {
+        openBufferChannel(sa, text);
+        return;
+    }
     FileName f = util_parseFileName(text);
     bool save = sa == 1;  // a 1541 writes a program on channel 1 whatever the name says
     // A name cut at a 00h byte would name another file.
@@ -394,19 +413,14 @@ ByteOutcome Protocol::receiveData(const std::function<void(uint8_t)>& take, size
 }
 
 ByteOutcome Protocol::handleLISTEN(Drive& /*drive*/, int sa, char* buffer) {
-    char command[kCommandSize];
-    command[0] = '\0';
-    char* target = buffer;
-    int size = kNameSize;
-    if (sa == kCommandChannel) {
-        target = command;
-        size = kCommandSize;
-    }
+    std::vector<uint8_t> command;
+    char* target = sa == kCommandChannel ? nullptr : buffer;
     int length = 0;
     size_t count = 0;
     _heardNul = false;
     ByteOutcome b = receiveData([&](uint8_t v) {
-        if (target) appendByte(target, size, length, v);
+        if (target) appendByte(target, kNameSize, length, v);
+        if (sa == kCommandChannel && command.size() < static_cast<size_t>(kCommandSize - 1)) command.push_back(v);
         if (v == 0) _heardNul = true;
     }, count);
     // A channel-15 command that broke off is never carried out, nor is a file opened whose
@@ -424,15 +438,9 @@ ByteOutcome Protocol::handleLISTEN(Drive& /*drive*/, int sa, char* buffer) {
         }
         logf("Protocol::handleLISTEN(): open -> '%s'\n", target ? target : "<null>");
     } else if (sa == kCommandChannel) {
-        logf("Protocol::handleLISTEN(): command channel -> '%s'\n", command);
-        std::string text = command;
+        logf("Protocol::handleLISTEN(): command channel -> '%s'\n", printable(command).c_str());
         bool overflowed = count > static_cast<size_t>(kCommandSize - 1);
-        const bool nul = _heardNul;
-        defer([this, text, overflowed, nul] {
-            // The text stops at a 00h byte: what follows it would be lost, not carried out.
-            if (nul) _drive->status().set(DriveStatus::kBadName);
-            else executeCommand(text.c_str(), overflowed);
-        });
+        defer([this, command, overflowed] { executeCommand(command, overflowed); });
     } else {
         logf("Protocol::handleLISTEN(): secondary address %d -> '%s'\n", sa, target ? target : "<null>");
     }
@@ -465,51 +473,6 @@ ByteOutcome Protocol::receiveFile(int sa) {
     return b;
 }
 
-void Protocol::executeCommand(const char* text, bool overflowed) {
-    DriveStatus& status = _drive->status();
-    if (overflowed) {
-        status.set(DriveStatus::kLineTooLong);
-        return;
-    }
-    DriveCommand command = util_parseDriveCommand(text);
-    switch (command.kind) {
-    case DriveCommand::kNone:
-        break;
-    case DriveCommand::kChangeDirectory:
-        status.set(_drive->changeDirectory(command.steps, command.fromRoot));
-        if (status.code() == DriveStatus::kOk) logf("Protocol::executeCommand(): now in '%s'\n", _drive->getPath().c_str());
-        break;
-    case DriveCommand::kInitialize:
-        status.set(_drive->reread());
-        break;
-    case DriveCommand::kReset:
-        closeReadChannels();
-        status.reset();
-        break;
-    case DriveCommand::kAccepted:
-        status.set(DriveStatus::kOk);
-        break;
-    case DriveCommand::kUnknown:
-        status.set(DriveStatus::kUnknownCommand);
-        break;
-    case DriveCommand::kScratch:
-        _writes.scratch(command.names);
-        break;
-    case DriveCommand::kRename:
-        _writes.rename(command.names[1], command.names[0]);
-        break;
-    case DriveCommand::kMakeDir:
-        _writes.makeDir(command.names[0]);
-        break;
-    case DriveCommand::kRemoveDir:
-        _writes.removeDir(command.names[0]);
-        break;
-    case DriveCommand::kError:
-        status.set(command.error);
-        break;
-    }
-}
-
 void Protocol::defer(std::function<void()> work) {
     runDeferred();
     _deferred = std::move(work);
@@ -527,7 +490,7 @@ ByteOutcome Protocol::handleTALK(Drive& drive, int sa, const char* name) {
     _talkName = name;
     // Here, before the first byte after the turnaround, the C64 waits without a time-out.
     runDeferred();
-    if (sa == kCommandChannel) return sendStatus(drive.status());
+    if (sa == kCommandChannel) return sendCommandChannel(drive.status());
     if (sa >= kFirstReadChannel) return sendReadChannel(_channels[sa]);
     if (_nameLost) {
         logWrite("Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n");

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "protocol/byte_outcome.h"
+#include "protocol/drive_memory.h"
+#include "protocol/loader_table.h"
 #include "protocol/protocol_timing.h"
 #include "protocol/write_channels.h"
 
@@ -109,7 +111,11 @@ private:
     ByteOutcome receiveData(const std::function<void(uint8_t)>& take, size_t& count);
     // A command received on channel 15, with the status it leaves; overflowed when it did
     // not fit the command buffer.
-    void executeCommand(const char* text, bool overflowed);
+    void executeCommand(const std::vector<uint8_t>& bytes, bool overflowed);
+    // What a read of channel 15 gives: the bytes of the last M-R, else the status.
+    ByteOutcome sendCommandChannel(DriveStatus& status);
+    // Carries out each kind of command.
+    class CommandRunner;
     // After TALK: the C64 becomes the listener, the drive the talker, and the file named by
     // the last OPEN is sent.
     // lost: the secondary address did not arrive (missed, garbled, or no DATA after TALK);
@@ -147,16 +153,21 @@ private:
     // what does not fit into BASIC memory is counted on a line of its own.
     static std::vector<uint8_t> listingProgram(DirList* list, const std::string& pattern = "*", char type = 0);
 
-    // One of the channels 2 to 14: a file opened for reading, or a directory listing, and
-    // how far the C64 has read it.
+    // One of the channels 2 to 14: a file opened for reading, a directory listing, or a
+    // block buffer ("#"), and how far the C64 has read it.
     struct ReadChannel {
         std::string name;  // as the OPEN gave it, for the user
         std::unique_ptr<File> file;
         std::vector<uint8_t> bytes;
         bool listing = false;
+        // A buffer of 256 bytes: position is its pointer, and it is read up to end.
+        bool buffer = false;
+        size_t end = 0;
         size_t position = 0;
-        bool open() const { return file || listing; }
+        bool open() const { return file || listing || buffer; }
     };
+    // OPEN n,8,n,"#": a block buffer on channel sa.
+    void openBufferChannel(int sa, const std::string& name);
     // The file a name asks for, opened for reading, with the status that explains the
     // outcome set; null when there is none to read. A LOAD (load) without a type takes
     // programs only; a read channel takes a file of any type the name allows.
@@ -202,4 +213,8 @@ private:
     bool _listenSeen = false;
     // The name the TALK being served sends, for telling the user which load was cut short.
     const char* _talkName = "";
+    DriveMemory _memory;
+    LoaderTable _loaders = LoaderTable::known();
+    // The bytes of the last M-R, which the next read of channel 15 gives instead of the status.
+    std::vector<uint8_t> _memoryAnswer;
 };

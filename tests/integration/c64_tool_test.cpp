@@ -193,6 +193,35 @@ TEST_F(C64Tool, ConnectedToARunningDriveGivesTheSameResults) {
     EXPECT_NE(access(drive.socket.c_str(), F_OK), 0) << "the socket is left behind";
 }
 
+TEST_F(C64Tool, HexCommandsCarryBytesAndPrintTheAnswerInHex) {
+    const struct {
+        std::string args;
+        int status;
+        const char* out;
+    } standalone[] = {
+        // M-R of the ROM's reset vector: what a fast loader probes finds no ROM it knows.
+        {"cmd --hex 4D2D52FEFF02", 0, "00 00\n"},
+        // M-W of three bytes, 00h among them: the status, in hex.
+        {"cmd --hex '4D 2D 57 00 05 03 A9 00 60'", 0, "30 30 2C 20 4F 4B 2C 30 30 2C 30 30 0D\n"},
+        // M-E of code the drive does not know: 31, an error.
+        {"cmd --hex 4D2D450005", 7, "33 31 2C "},
+        {"cmd --hex 4D2D5", 2, ""},
+        {"cmd --hex ''", 2, ""},
+    };
+    for (const auto& c : standalone) {
+        EXPECT_EQ(runTool(dir, drive() + c.args), c.status) << c.args << readFile(dir / "err");
+        EXPECT_EQ(readFile(dir / "out").rfind(c.out, 0), 0u) << c.args << ": " << readFile(dir / "out");
+    }
+    // Against a running drive, what M-W wrote M-R reads back, line feed, 00h and 0Dh among it
+    // (the control socket carries them; the last 0Dh is the dropped carriage return).
+    SimulatedDrive running(dir, "C=" + fixture.path());
+    ASSERT_FALSE(running.socket.empty()) << readFile(dir / "drive.out");
+    const std::string connect = "--connect '" + running.socket + "' ";
+    EXPECT_EQ(runTool(dir, connect + "cmd --hex 4D2D57000504DE0A000D0D"), 0) << readFile(dir / "err");
+    EXPECT_EQ(runTool(dir, connect + "cmd --hex 4D2D52000504"), 0) << readFile(dir / "err");
+    EXPECT_EQ(readFile(dir / "out"), "DE 0A 00 0D\n");
+}
+
 TEST_F(C64Tool, EveryQuitSignalEndsTheHeadlessDriveInOrder) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         std::remove((dir / "drive.out").c_str());  // the socket line of the run before

@@ -124,54 +124,76 @@ TEST(FileNameSyntax, NamesAsA1541TakesThem) {
     }
 }
 
+// What a parsed command is, as one of its kinds with what matters of it: the steps of a
+// change of directory, the status of a refused one.
+struct Parsed {
+    std::string kind;
+    bool fromRoot = false;
+    std::vector<std::pair<bool, std::string>> steps;
+    DriveStatus::Code error = DriveStatus::kOk;
+    bool operator==(const Parsed&) const = default;
+};
+
+Parsed parsed(const std::string& text) {
+    DriveCommand d = util_parseDriveCommand(std::vector<uint8_t>(text.begin(), text.end()));
+    Parsed p;
+    if (auto* cd = std::get_if<cmd::ChangeDirectory>(&d)) {
+        p.kind = "cd";
+        p.fromRoot = cd->fromRoot;
+        for (const Drive::Step& s : cd->steps) p.steps.push_back({s.up, s.pattern});
+    } else if (auto* r = std::get_if<cmd::Refused>(&d)) {
+        p.kind = "refused";
+        p.error = r->error;
+    } else if (std::holds_alternative<cmd::Initialize>(d)) {
+        p.kind = "initialize";
+    } else if (std::holds_alternative<cmd::Reset>(d)) {
+        p.kind = "reset";
+    } else if (std::holds_alternative<cmd::Accepted>(d)) {
+        p.kind = "accepted";
+    } else if (std::holds_alternative<cmd::Unknown>(d)) {
+        p.kind = "unknown";
+    } else if (std::holds_alternative<cmd::Empty>(d)) {
+        p.kind = "empty";
+    }
+    return p;
+}
+
 TEST(DriveCommandSyntax, CommandsOfChannel15) {
-    using K = DriveCommand::Kind;
-    using Steps = std::vector<std::pair<bool, std::string>>;
     const struct {
         std::string text;
-        K kind;
-        bool fromRoot;
-        Steps steps;
-        DriveStatus::Code error;
+        Parsed expected;
     } cases[] = {
-        {"CD:GAMES", K::kChangeDirectory, false, {{false, "GAMES"}}, DriveStatus::kOk},
-        {"CD:GAMES\r", K::kChangeDirectory, false, {{false, "GAMES"}}, DriveStatus::kOk},
-        {"CD/GAMES/", K::kChangeDirectory, false, {{false, "GAMES"}}, DriveStatus::kOk},
-        {"CD0:G*", K::kChangeDirectory, false, {{false, "G*"}}, DriveStatus::kOk},
-        {"CD:/", K::kChangeDirectory, true, {}, DriveStatus::kOk},
-        {"CD//", K::kChangeDirectory, true, {}, DriveStatus::kOk},
-        {"CD//C:/GAMES", K::kChangeDirectory, true, {{false, "C:"}, {false, "GAMES"}}, DriveStatus::kOk},
-        {"CD:\x5f", K::kChangeDirectory, false, {{true, ""}}, DriveStatus::kOk},
-        {"CD\x5f", K::kChangeDirectory, false, {{true, ""}}, DriveStatus::kOk},
-        {"CD:..", K::kChangeDirectory, false, {{true, ""}}, DriveStatus::kOk},
-        {"CD/C:/GAMES/DISK.D64/",
-         K::kChangeDirectory,
-         false,
-         {{false, "C:"}, {false, "GAMES"}, {false, "DISK.D64"}},
-         DriveStatus::kOk},
-        {"CD:../\x5f/X", K::kChangeDirectory, false, {{true, ""}, {true, ""}, {false, "X"}}, DriveStatus::kOk},
-        {"CD", K::kError, false, {}, DriveStatus::kNoName},
-        {"CD:", K::kError, false, {}, DriveStatus::kNoName},
-        {"CDX", K::kError, false, {}, DriveStatus::kSyntaxError},
-        {"I", K::kInitialize, false, {}, DriveStatus::kOk},
-        {"I0\r", K::kInitialize, false, {}, DriveStatus::kOk},
-        {"UI", K::kReset, false, {}, DriveStatus::kOk},
-        {"UJ", K::kReset, false, {}, DriveStatus::kOk},
-        {"UI-", K::kAccepted, false, {}, DriveStatus::kOk},
-        {"N:DISK,01", K::kUnknown, false, {}, DriveStatus::kOk},
-        {"UX", K::kUnknown, false, {}, DriveStatus::kOk},
-        {"", K::kNone, false, {}, DriveStatus::kOk},
-        {"\r", K::kNone, false, {}, DriveStatus::kOk},
+        {"CD:GAMES", {"cd", false, {{false, "GAMES"}}}},
+        {"CD:GAMES\r", {"cd", false, {{false, "GAMES"}}}},
+        {"CD/GAMES/", {"cd", false, {{false, "GAMES"}}}},
+        {"CD0:G*", {"cd", false, {{false, "G*"}}}},
+        {"CD:/", {"cd", true, {}}},
+        {"CD//", {"cd", true, {}}},
+        {"CD//C:/GAMES", {"cd", true, {{false, "C:"}, {false, "GAMES"}}}},
+        {"CD:\x5f", {"cd", false, {{true, ""}}}},
+        {"CD\x5f", {"cd", false, {{true, ""}}}},
+        {"CD:..", {"cd", false, {{true, ""}}}},
+        {"CD/C:/GAMES/DISK.D64/", {"cd", false, {{false, "C:"}, {false, "GAMES"}, {false, "DISK.D64"}}}},
+        {"CD:../\x5f/X", {"cd", false, {{true, ""}, {true, ""}, {false, "X"}}}},
+        {"CD:X\rY", {"cd", false, {{false, "X"}}}},
+        {"CD", {"refused", false, {}, DriveStatus::kNoName}},
+        {"CD:", {"refused", false, {}, DriveStatus::kNoName}},
+        {"CDX", {"refused", false, {}, DriveStatus::kSyntaxError}},
+        {std::string("CD:A\0B", 6), {"refused", false, {}, DriveStatus::kBadName}},
+        {std::string("I\r\0", 3), {"refused", false, {}, DriveStatus::kBadName}},
+        {"I", {"initialize", false, {}}},
+        {"I0\r", {"initialize", false, {}}},
+        {"UI", {"reset", false, {}}},
+        {"UJ", {"reset", false, {}}},
+        {"UI-", {"accepted", false, {}}},
+        {"N:DISK,01", {"unknown", false, {}}},
+        {"UX", {"unknown", false, {}}},
+        {"", {"empty", false, {}}},
+        {"\r", {"empty", false, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        DriveCommand d = util_parseDriveCommand(c.text);
-        EXPECT_EQ(d.kind, c.kind);
-        EXPECT_EQ(d.error, c.error);
-        EXPECT_EQ(d.fromRoot, c.fromRoot);
-        Steps steps;
-        for (const Drive::Step& s : d.steps) steps.push_back({s.up, s.pattern});
-        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(parsed(c.text), c.expected);
     }
 }
 

@@ -7,39 +7,55 @@
 
 namespace {
 
+// A writing command as its letters ("" for a refused one), its names (a rename's new name
+// first) and the status it was refused with.
+struct Writing {
+    std::string kind;
+    std::vector<std::string> names;
+    DriveStatus::Code error = DriveStatus::kOk;
+};
+
+struct WritingOf {
+    Writing operator()(const cmd::Scratch& c) const { return {"S", c.patterns, DriveStatus::kOk}; }
+    Writing operator()(const cmd::Rename& c) const { return {"R", {c.to, c.from}, DriveStatus::kOk}; }
+    Writing operator()(const cmd::MakeDirectory& c) const { return {"MD", {c.name}, DriveStatus::kOk}; }
+    Writing operator()(const cmd::RemoveDirectory& c) const { return {"RD", {c.name}, DriveStatus::kOk}; }
+    Writing operator()(const cmd::Refused& c) const { return {"", {}, c.error}; }
+    Writing operator()(const auto&) const { return {"?", {}, DriveStatus::kOk}; }
+};
+
 TEST(WriteCommandSyntax, ScratchRenameAndDirectories) {
-    using K = DriveCommand::Kind;
     using Names = std::vector<std::string>;
     const struct {
-        const char* text;
-        K kind;
+        std::string text;
+        const char* kind;  // "" for a refused command
         Names names;
         DriveStatus::Code error;
     } cases[] = {
-        {"S:GAME", K::kScratch, {"GAME"}, DriveStatus::kOk},
-        {"S0:G*,0:NOTES,X?Z\r", K::kScratch, {"G*", "NOTES", "X?Z"}, DriveStatus::kOk},
-        {"SCRATCH:OLD", K::kScratch, {"OLD"}, DriveStatus::kOk},
-        {"S:A,,B", K::kError, {}, DriveStatus::kNoName},
-        {"S", K::kError, {}, DriveStatus::kNoName},
-        {"S:", K::kError, {}, DriveStatus::kNoName},
-        {"R:NEW=OLD", K::kRename, {"NEW", "OLD"}, DriveStatus::kOk},
-        {"R0:NEW=0:OLD", K::kRename, {"NEW", "OLD"}, DriveStatus::kOk},
-        {"RENAME:NEW=OLD", K::kRename, {"NEW", "OLD"}, DriveStatus::kOk},
-        {"R:NEW", K::kError, {}, DriveStatus::kSyntaxError},
-        {"R:=OLD", K::kError, {}, DriveStatus::kNoName},
-        {"MD:GAMES", K::kMakeDir, {"GAMES"}, DriveStatus::kOk},
-        {"MD0:GAMES", K::kMakeDir, {"GAMES"}, DriveStatus::kOk},
-        {"RD:GAMES", K::kRemoveDir, {"GAMES"}, DriveStatus::kOk},
-        {"RD:", K::kError, {}, DriveStatus::kNoName},
+        {"S:GAME", "S", {"GAME"}, DriveStatus::kOk},
+        {"S0:G*,0:NOTES,X?Z\r", "S", {"G*", "NOTES", "X?Z"}, DriveStatus::kOk},
+        {"SCRATCH:OLD", "S", {"OLD"}, DriveStatus::kOk},
+        {"S:A,,B", "", {}, DriveStatus::kNoName},
+        {"S", "", {}, DriveStatus::kNoName},
+        {"S:", "", {}, DriveStatus::kNoName},
+        {std::string("S:A\0B", 5), "", {}, DriveStatus::kBadName},
+        {"R:NEW=OLD", "R", {"NEW", "OLD"}, DriveStatus::kOk},
+        {"R0:NEW=0:OLD", "R", {"NEW", "OLD"}, DriveStatus::kOk},
+        {"RENAME:NEW=OLD", "R", {"NEW", "OLD"}, DriveStatus::kOk},
+        {"R:NEW", "", {}, DriveStatus::kSyntaxError},
+        {"R:=OLD", "", {}, DriveStatus::kNoName},
+        {"MD:GAMES", "MD", {"GAMES"}, DriveStatus::kOk},
+        {"MD0:GAMES", "MD", {"GAMES"}, DriveStatus::kOk},
+        {std::string("MD:\0", 4), "", {}, DriveStatus::kBadName},
+        {"RD:GAMES", "RD", {"GAMES"}, DriveStatus::kOk},
+        {"RD:", "", {}, DriveStatus::kNoName},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        DriveCommand d = util_parseDriveCommand(c.text);
-        EXPECT_EQ(d.kind, c.kind);
-        EXPECT_EQ(d.error, c.error);
-        if (c.kind != K::kError) {
-            EXPECT_EQ(d.names, c.names);
-        }
+        Writing w = std::visit(WritingOf(), util_parseDriveCommand(std::vector<uint8_t>(c.text.begin(), c.text.end())));
+        EXPECT_EQ(w.kind, c.kind);
+        EXPECT_EQ(w.error, c.error);
+        EXPECT_EQ(w.names, c.names);
     }
 }
 
