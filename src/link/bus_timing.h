@@ -11,8 +11,9 @@
 constexpr uint64_t kPalHz = 985'248;
 constexpr uint64_t kNtscHz = 1'022'727;
 
+// A count of cycles in nanoseconds, rounded down, on either clock (NTSC gives a C64's least
+// times, PAL its longest).
 constexpr uint64_t util_cyclesNs(uint64_t cycles, uint64_t hz) { return cycles * 1'000'000'000 / hz; }
-// A count of cycles in nanoseconds, on either clock (NTSC gives a C64's least times).
 constexpr uint64_t util_palNs(uint64_t cycles) { return util_cyclesNs(cycles, kPalHz); }
 constexpr uint64_t util_ntscNs(uint64_t cycles) { return util_cyclesNs(cycles, kNtscHz); }
 // Rounded down to a multiple of stepNs.
@@ -46,11 +47,11 @@ constexpr uint64_t kGiveUpCycles = 612;
 // ATN that finds a device present or not.
 constexpr uint64_t kW1msCycles = 937;
 constexpr uint64_t kTatSampleCycles = 1017;
-// The published table's times that no KERNAL count gives (it is the same for any talker).
-constexpr uint64_t kTneMaxNs = 200'000;        // T_NE: a later first CLOCK pull means end-of-data
-constexpr uint64_t kTyeMinNs = 200'000;        // T_YE: a listener waits this long before its answer
-constexpr uint64_t kTeiDeviceMinNs = 80'000;   // T_EI: a device's end-of-data answer
-constexpr uint64_t kTyeTypicalNs = 250'000;    // T_YE, typical
+// The published table's times for any device on the bus, where no KERNAL count gives them.
+constexpr uint64_t kTneMaxNs = 200'000;       // T_NE: a later first CLOCK pull means end-of-data
+constexpr uint64_t kTyeMinNs = 200'000;       // T_YE: a listener waits this long before its answer
+constexpr uint64_t kTyeTypicalNs = 250'000;   // T_YE, typical
+constexpr uint64_t kTeiDeviceMinNs = 80'000;  // T_EI: a device's end-of-data answer
 
 // The drive listening to the C64: the least times of its phases at NTSC, in whole
 // microseconds (a badline only makes them longer).

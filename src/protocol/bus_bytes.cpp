@@ -28,12 +28,14 @@ constexpr uint32_t kEoiSilenceUs = kEoiSilenceNs / 1000;
 // A wait for the other side to end what it began.
 constexpr uint32_t kAfterAnswerUs = 1000;
 // A C64 that gave up on a byte while the drive was away fails every byte of the name that
-// follows in some 250 us each and then sends UNLISTEN: by this time for a name of 255.
+// follows, each after a listener's end-of-data wait, and then sends UNLISTEN: by this time
+// for a name of 255.
 constexpr uint32_t kGivenUpUs = 70'000;
 // A listener that took a byte for the last one lets DATA go some 170 us after its
 // acknowledgement; one that did not holds it until the drive offers the next byte.
 constexpr uint32_t kLetGoUs = 300;
 static_assert(kAfterAnswerUs * 1000 > util_palNs(kTeiCycles + kDmaStallCycles));
+static_assert(kGivenUpUs * 1000ull > 255 * kTyeTypicalNs);
 
 // No acknowledgement after bit 7: the C64 missed a phase of the byte, waits with its
 // interrupts off for a bit that never comes, and hangs (unless it was switched off). Told
