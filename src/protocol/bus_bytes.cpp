@@ -196,7 +196,7 @@ ByteOutcome Protocol::receiveByte() {
     } else {
         // Between two data bytes DATA holds the talker, which waits without a time-out, so
         // the pause may be a sleep: the scheduler's turn for other work falls here rather
-        // than inside the next byte, whose bits the drive must see within some 20 us each.
+        // than inside the next byte, whose bits the drive must see within a bit-valid phase each.
         _platform.clock.idleWait(_timing.byteGapUs);
     }
     _platform.interrupts.enable();
