@@ -1,6 +1,6 @@
 #include "latency_report.h"
 
-#include "protocol/load_windows.h"
+#include "load_windows.h"
 
 namespace {
 

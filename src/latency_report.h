@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "link/bus_timing.h"
 #include "platform/latency_probe.h"
 
 // The latency probe as the drive reports it: one line at start-up on the real ports, and the
@@ -13,4 +14,4 @@ void printStartupTiming(FILE* console, const LatencyProbe::Result& result, doubl
 void printLatencyReport(FILE* console, const LatencyProbe::Result& result, double seconds);
 
 // The most the C64 lets the drive look away while it sends a bit.
-constexpr unsigned kC64TalkToleranceUs = 20;
+constexpr unsigned kC64TalkToleranceUs = kBitValidMinNs / 1000;

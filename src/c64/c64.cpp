@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "link/bus_commands.h"
+#include "link/bus_timing.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ constexpr uint8_t kStDeviceNotPresent = 0x80;
 constexpr uint8_t kStReadTimeout = 0x02;
 constexpr uint8_t kStWriteTimeout = 0x03;
 
-constexpr uint32_t kW1ms = 937;  // W1MS with its call and return
-// The CIA 1 timer B runs for its high byte times 256 cycles plus its low latch.
-constexpr uint64_t kEoiTimerHigh = 0x01;    // ACPTR's EOI timer, high byte
-constexpr uint64_t kFrameTimerHigh = 0x04;  // ISOUR's frame handshake timer, high byte
 constexpr uint32_t kLoadLoopCycles = 75;    // LOAD's work between two ACPTR calls
 constexpr uint32_t kNameLoopCycles = 19;    // OPEN's loop around each CIOUT
 
@@ -370,7 +367,7 @@ SimTask<void> C64Device::isoura() {
     co_await cpu(2);
     co_await lineCall(kLineClock, true);
     co_await lineCall(kLineData, false);
-    co_await cpu(kW1ms);
+    co_await cpu(kW1msCycles);
     co_await isour();
 }
 
@@ -427,7 +424,7 @@ SimTask<void> C64Device::isour() {
     }
     // The frame handshake on CIA 1 timer B, whose low latch nobody here writes.
     co_await cpu(2 + 4 + 2 + 4);
-    Cycles timerEnd = _cycle + Cycles((kFrameTimerHigh << 8) + _latchLow);
+    Cycles timerEnd = _cycle + Cycles(kTfTimerCycles + _latchLow);
     co_await cpu(4);
     for (;;) {
         co_await cpu(4);
@@ -542,7 +539,7 @@ SimTask<uint8_t> C64Device::acptr() {
     bool eoiPass = false;
     for (;;) {
         co_await cpu(2 + 4 + 2 + 4);
-        Cycles timerEnd = _cycle + Cycles((kEoiTimerHigh << 8) + _latchLow);
+        Cycles timerEnd = _cycle + Cycles(kTyeTimerCycles + _latchLow);
         co_await lineCall(kLineData, false);  // ready for data
         co_await cpu(4);
         bool expired = false;

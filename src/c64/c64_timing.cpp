@@ -14,6 +14,7 @@ constexpr uint64_t kStallStartCycle = 12;
 constexpr uint64_t kSpriteStartFromLineEnd = 8;
 constexpr uint64_t kSpriteLeadIn = 3;
 constexpr uint64_t kCyclesPerSprite = 2;
+static_assert(kSpriteLeadIn + kCyclesPerSprite * C64TimingModel::kMaxSprites == kSpritesStallCycles);
 constexpr unsigned __int128 kNsPerSecond = 1000000000u;
 }  // namespace
 

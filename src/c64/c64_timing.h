@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/bus_timing.h"
 #include "sim/sim_time.h"
 
 // The C64's time base: its CPU clock and the VIC-II's DMA, which stops the CPU for up to 43
@@ -16,9 +17,9 @@ public:
         int cyclesPerLine;
         int linesPerFrame;
     };
-    static constexpr Clock kPal = {985248, 63, 312};     // 6569
-    static constexpr Clock kNtsc = {1022727, 65, 263};  // 6567R8
-    static constexpr int kBadlineStall = 43;
+    static constexpr Clock kPal = {kPalHz, 63, 312};    // 6569
+    static constexpr Clock kNtsc = {kNtscHz, 65, 263};  // 6567R8
+    static constexpr int kBadlineStall = kBadlineStallCycles;
     static constexpr int kMaxSprites = 8;
 
     // `stallCycles` is a badline's stall, 0 for a blanked screen. `sprites` (0 to 8) shows

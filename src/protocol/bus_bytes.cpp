@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fs/drive.h"
+#include "link/bus_timing.h"
 #include "link/cable.h"
 #include "misc/log.h"
 #include "platform/clock.h"
@@ -21,49 +22,20 @@ namespace {
 int g_statusCursor = 0;
 int g_spinnerIndex = 0;
 
-// The C64's least times when it talks, in nanoseconds: 26 cycles with CLOCK released for a
-// bit and 68 to 71 with it held before one, at the faster NTSC clock (a badline only makes
-// them longer), and its wait for the byte's acknowledgement (1024 + L cycles).
-constexpr uint64_t kBitValidMinNs = 25'000;
-constexpr uint64_t kBitSetupMinNs = 66'000;
-// A byte from its first CLOCK pull to the end of the C64's wait for its acknowledgement
-// (71 + 8 x 26 + 7 x 68 + 1024 cycles at NTSC), after which the C64 lets go of CLOCK; and
-// the longest CLOCK stays released for a bit (26 cycles stretched by a badline and sprites).
-constexpr uint64_t kWholeByteMinNs = 1'700'000;
-constexpr uint32_t kQuietProofUs = 150;
-constexpr uint64_t kFrameAckNs = 900'000;
-// The C64 talking begins a byte some 60 us after the ready-for-data, and one with end-of-data
-// not before the listener's answer: this much silence is end-of-data (200 us at the least).
-constexpr uint32_t kEoiSilenceUs = 250;
+// The C64's times are in link/bus_timing.h; these are the drive's own waits in microseconds.
+constexpr uint32_t kQuietProofUs = kQuietProofNs / 1000;
+constexpr uint32_t kEoiSilenceUs = kEoiSilenceNs / 1000;
 // A wait for the other side to end what it began.
 constexpr uint32_t kAfterAnswerUs = 1000;
 // A C64 that gave up on a byte while the drive was away fails every byte of the name that
-// follows in some 250 us each and then sends UNLISTEN: by this time for a name of 255.
+// follows, each after a listener's end-of-data wait, and then sends UNLISTEN: by this time
+// for a name of 255.
 constexpr uint32_t kGivenUpUs = 70'000;
-// The C64 listening (ACPTR, EE13h) times its wait for a byte on CIA 1 timer B, 256 + L
-// cycles (240 at the least from its ready-for-data, some 235 us; L is a latch nobody sets).
-// When the timer runs out it answers end-of-data with DATA for 84 cycles, and takes the
-// byte that follows for the last one; when it runs out again it gives up on the byte and
-// asks for it anew, and a byte begun after that is read one bit off.
-//
-// A byte begun within this of the ready-for-data is never taken for the last; a timer that
-// runs out as it begins shows as the answer in the set-up, which the drive watches for.
-constexpr uint64_t kStartInTimeNs = 200'000;
-// Begun within this, a byte is never read one bit off (the second period ends 612 cycles
-// after the first began, less a poll a badline stretches), but may be taken for the last:
-// the drive looks afterwards whether the listener let go of the bus.
-constexpr uint64_t kStartBeforeGiveUpNs = 450'000;
-// The same after the end of an end-of-data answer, from which the second period runs.
-constexpr uint64_t kStartAfterAnswerNs = 150'000;
-// An answer begins 265 cycles after the ready-for-data at the soonest, and ends 84 later:
-// a wait for the ready-for-data whose looks were never this far apart saw the ready-for-data
-// itself, not the end of an answer the drive slept through; and such an end comes no sooner
-// than this after the drive's ready-to-send.
-constexpr uint64_t kAnswerHiddenNs = 250'000;
-constexpr uint64_t kAnswerEndNs = 330'000;
 // A listener that took a byte for the last one lets DATA go some 170 us after its
 // acknowledgement; one that did not holds it until the drive offers the next byte.
 constexpr uint32_t kLetGoUs = 300;
+static_assert(kAfterAnswerUs * 1000 > util_palNs(kTeiCycles + kDmaStallCycles));
+static_assert(kGivenUpUs * 1000ull > 255 * kTyeTypicalNs);
 
 // No acknowledgement after bit 7: the C64 missed a phase of the byte, waits with its
 // interrupts off for a bit that never comes, and hangs (unless it was switched off). Told
@@ -224,7 +196,7 @@ ByteOutcome Protocol::receiveByte() {
     } else {
         // Between two data bytes DATA holds the talker, which waits without a time-out, so
         // the pause may be a sleep: the scheduler's turn for other work falls here rather
-        // than inside the next byte, whose bits the drive must see within some 20 us each.
+        // than inside the next byte, whose bits the drive must see within a bit-valid phase each.
         _platform.clock.idleWait(_timing.byteGapUs);
     }
     _platform.interrupts.enable();

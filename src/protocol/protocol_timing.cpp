@@ -1,17 +1,14 @@
 #include "protocol/protocol_timing.h"
 
-namespace {
+#include "link/bus_timing.h"
 
-// The most cycles the VIC-II takes from the CPU between two of its looks at the bus, with
-// 8 sprites on every line and the screen on (see ProtocolTiming), and the 6569's clock.
-constexpr long kDmaCycles = 19 + 43 + 19;
-constexpr long kPalHz = 985248;
+namespace {
 
 // A phase the C64 sees with a look every `loopCycles` cycles of its own, DMA between and
 // 20 % over: in microseconds of the slower (PAL) clock, rounded up. It outlasts the NTSC
 // C64's worst gap by 24 %.
-constexpr uint16_t seenUs(long loopCycles) {
-    return static_cast<uint16_t>(((loopCycles + kDmaCycles) * 12 * 1'000'000 + kPalHz * 10 - 1) / (kPalHz * 10));
+constexpr uint16_t seenUs(uint64_t loopCycles) {
+    return static_cast<uint16_t>(((loopCycles + kDmaStallCycles) * 12 * 1'000'000 + kPalHz * 10 - 1) / (kPalHz * 10));
 }
 
 // ACPTR looks for CLOCK held before bit 0 in its 35-cycle end-of-data timer loop, and for
@@ -20,6 +17,14 @@ constexpr uint16_t seenUs(long loopCycles) {
 constexpr uint16_t kFirstBitSetupUs = seenUs(35);  // 142 us
 constexpr uint16_t kHalfBitUs = seenUs(15);        // 117 us
 static_assert(kFirstBitSetupUs == 142 && kHalfBitUs == 117);
+// The listener's end-of-data answer and the hold of its acknowledgement, which the C64 looks
+// for in loops of 27 and 35 cycles with two reads 4 cycles apart; the answer as long as a
+// device's must be; the hold over before the C64's frame timer could run out.
+static_assert(ProtocolTiming().eoiAckUs >= seenUs(27 + 4) && ProtocolTiming().eoiAckUs * 1000ull >= kTeiDeviceMinNs);
+static_assert(ProtocolTiming().ackHoldUs >= seenUs(35 + 4) && ProtocolTiming().ackHoldUs * 1000ull < kFrameAckNs);
+// Without sprites a badline alone stretches those loops of 35 and 15 cycles.
+static_assert(ProtocolTiming().firstBitSetupUs * 1000ull > util_palNs(35 + kBadlineStallCycles));
+static_assert(ProtocolTiming().halfBitUs * 1000ull > util_palNs(15 + kBadlineStallCycles));
 
 }  // namespace
 

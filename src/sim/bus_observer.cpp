@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "link/bus_commands.h"
+#include "link/bus_timing.h"
 
 namespace {
 
-constexpr uint64_t kEoiNs = 150000;  // a listener's EOI answer comes at least this late
 constexpr size_t kQuotedBytes = 40;
 
 std::string commandWord(uint8_t b) {
@@ -113,7 +113,7 @@ void BusObserverDevice::linesChanged(uint64_t now) {
     case State::kReadyForData:
         if (clockChanged && clock) {
             startBits();
-        } else if (dataChanged && data && now - _readyForDataNs >= kEoiNs) {
+        } else if (dataChanged && data && now - _readyForDataNs >= kTyeMinNs) {
             _eoi = true;
             _state = State::kEoiAnswer;
         }

@@ -1,11 +1,10 @@
 #include "sim/listener_device.h"
 
 #include "link/bus_commands.h"
+#include "link/bus_timing.h"
 
 namespace {
 constexpr uint64_t kReactionNs = 5000;
-constexpr uint64_t kEoiWaitNs = 200000;
-constexpr uint64_t kEoiAnswerNs = 80000;
 }  // namespace
 
 SimListenerDevice::SimListenerDevice(SimBus& bus, int device) : SimActor(bus, kReactionNs), _device(device) {}
@@ -21,10 +20,10 @@ SimTask<int> SimListenerDevice::receive(bool& eoi) {
     co_await until(kLineClock, 0);
     if (((lines() & kLineAtn) != 0) != atn) co_return -1;
     setOutputs(0);  // ready for data
-    if (!co_await until(kLineClock, kLineClock, kEoiWaitNs)) {
+    if (!co_await until(kLineClock, kLineClock, kTyeMinNs)) {
         eoi = true;
         setOutputs(kLineData);
-        co_await after(kEoiAnswerNs);
+        co_await after(kTeiDeviceMinNs);
         setOutputs(0);
         co_await until(kLineClock, kLineClock);
     }

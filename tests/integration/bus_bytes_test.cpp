@@ -9,6 +9,7 @@
 #include "bus_support.h"
 #include "bus_time.h"
 #include "image_support.h"
+#include "link/bus_timing.h"
 #include "link/parallel_cable.h"
 #include "platform/interrupts.h"
 #include "sim/sim_actor.h"
@@ -84,7 +85,7 @@ private:
         co_await until(kLineClock, 0);  // ready to send
         co_await after(30 * kUs);
         setOutputs(0);  // ready for data
-        if (!co_await until(kLineClock, kLineClock, 250 * kUs)) {
+        if (!co_await until(kLineClock, kLineClock, kTyeTypicalNs)) {
             eoi = true;
             setOutputs(kLineData);
             co_await after(85 * kUs);

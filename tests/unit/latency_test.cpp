@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
+#include "load_windows.h"
 #include "platform/latency_probe.h"
-#include "protocol/load_windows.h"
 #include "sim/bus_faults.h"
 #include "sim/virtual_clock.h"
 

@@ -81,14 +81,14 @@ TEST(C64TimingModel, SpritesStopTheCpuOnEveryLine) {
 
 TEST(C64TimingModel, CyclesAndNanoseconds) {
     C64TimingModel pal(C64TimingModel::kPal, 0), ntsc(C64TimingModel::kNtsc, 0);
-    EXPECT_EQ(pal.nanoseconds(cy(985248)).count(), 1000000000u);
-    EXPECT_EQ(ntsc.nanoseconds(cy(1022727)).count(), 1000000000u);
+    EXPECT_EQ(pal.nanoseconds(cy(kPalHz)).count(), 1000000000u);
+    EXPECT_EQ(ntsc.nanoseconds(cy(kNtscHz)).count(), 1000000000u);
     for (uint64_t ns : {0ull, 1ull, 1014ull, 1015ull, 123456789ull}) {
         uint64_t c = pal.cycleAtOrAfter(Nanoseconds(ns)).count();
         EXPECT_GE(pal.nanoseconds(cy(c)).count(), ns);
         EXPECT_LT(pal.nanoseconds(cy(c - (c > 0))).count(), ns + (c == 0));
     }
-    EXPECT_EQ(pal.cyclesFor(Nanoseconds(1000000000)), cy(985248));
+    EXPECT_EQ(pal.cyclesFor(Nanoseconds(1000000000)), cy(kPalHz));
 }
 
 // Real time passing in this process, as a preempted or busy drive would spend it.

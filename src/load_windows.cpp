@@ -1,6 +1,8 @@
-#include "protocol/load_windows.h"
+#include "load_windows.h"
 
 #include <cmath>
+
+#include "link/bus_timing.h"
 
 namespace {
 
@@ -16,13 +18,14 @@ constexpr uint32_t kAtnsFromIdle = 6;
 
 const std::vector<LoadWindow>& loadWindows() {
     static const std::vector<LoadWindow> windows = {
-        // The C64 holds each bit valid about 26 us; eight bits of 96 us each.
-        {"a bit while the C64 talks", 20, 8 * 96, kCommandBytes + kNameBytes, false},
-        {"the acknowledgement of a byte the C64 sent", 1000, 0, kCommandBytes + kNameBytes, false},
-        // The C64 takes a byte begun later than its EOI timer (about 0.5 ms) for the last one.
-        {"a byte begun after the C64's ready-for-data", 450, 0, kFileBytes, false},
-        // The C64 samples DATA once, about 1 ms after ATN; the idle turn's sleep comes first.
-        {"the answer to an ATN", 800, 0, kAtnsFromIdle, true},
+        // Eight bits of a set-up and a bit-valid phase each, on the slower clock.
+        {"a bit while the C64 talks", kBitValidMinNs / 1000, 8 * util_palNs(kTsCycles + kTvCycles) / 1000,
+         kCommandBytes + kNameBytes, false},
+        {"the acknowledgement of a byte the C64 sent", kFrameAckNs / 1000, 0, kCommandBytes + kNameBytes, false},
+        // A byte begun later may be read one bit off.
+        {"a byte begun after the C64's ready-for-data", kStartBeforeGiveUpNs / 1000, 0, kFileBytes, false},
+        // The C64 samples DATA once after ATN; the idle turn's sleep comes first.
+        {"the answer to an ATN", kAtnAnswerNs / 1000, 0, kAtnsFromIdle, true},
     };
     return windows;
 }
