@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     BenchScratch scratch;
     if (scratch.dir().empty()) return 1;
     std::filesystem::create_directories(scratch / "emu/c64/data");
-    const Case cases[] = {{"no line held", 0}, {"ATN held", kLineAtn}, {"CLOCK held", kLineClock}, {"DATA held", kLineData}};
+    const Case cases[] = {
+        {"no line held", 0}, {"ATN held", kLineAtn}, {"CLOCK held", kLineClock}, {"DATA held", kLineData}};
     int failed = 0;
     for (const Case& c : cases) {
         std::fflush(stdout);

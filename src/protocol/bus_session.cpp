@@ -53,7 +53,8 @@ std::vector<std::string> BusSession::watchHeld(Lines lines, uint64_t sleepNs, co
     for (size_t i = 0; i < 2; ++i) {
         Held& held = _held[i];
         if (!asserted[i]) {
-            if (held.told) notices.push_back(std::string(kLineNames[i]) + " is let go again: the drive answers the C64 as before");
+            if (held.told)
+                notices.push_back(std::string(kLineNames[i]) + " is let go again: the drive answers the C64 as before");
             held = Held();
             continue;
         }
@@ -70,8 +71,9 @@ std::vector<std::string> BusSession::watchHeld(Lines lines, uint64_t sleepNs, co
             held.sinceNs = t;
         } else if (!held.told && t - held.sinceNs + kWatchAfterNs >= kStuckNs) {
             held.told = true;
-            notices.push_back(std::string(kLineNames[i]) + " has been held for " +
-                              std::to_string(kStuckNs / 1'000'000'000) + " s: is the C64 switched off, or the cable loose?");
+            const std::string seconds = std::to_string(kStuckNs / 1'000'000'000);
+            notices.push_back(std::string(kLineNames[i]) + " has been held for " + seconds +
+                              " s: is the C64 switched off, or the cable loose?");
         }
     }
     return notices;

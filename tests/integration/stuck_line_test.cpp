@@ -84,7 +84,8 @@ class StuckLine : public ::testing::TestWithParam<LineCase> {
 protected:
     void SetUp() override {
         writeFile(rig.dir / "prog", content);
-        ASSERT_EQ(runTool({"cc1541", "-q", "-n", "stuck", "-f", "game", "-w", rig.dir / "prog", rig.dir / "disk.d64"}), 0);
+        ASSERT_EQ(runTool({"cc1541", "-q", "-n", "stuck", "-f", "game", "-w", rig.dir / "prog", rig.dir / "disk.d64"}),
+                  0);
         rig.enter("C:");
         rig.enter("DISK.D64");
     }
@@ -116,7 +117,8 @@ TEST_P(StuckLine, TheDriveKeepsItsIdleTurnsAndAnswersOnceTheLineIsLetGo) {
     EXPECT_LT(rig.now(), start + 6 * kS + kMs) << c.name << ": the quit came late";
     EXPECT_LT(user.longestGapNs, kMs) << c.name;
     EXPECT_GT(user.polls, 3 * static_cast<int>(kS / kMs)) << c.name;
-    const std::string held = std::string(c.name) + " has been held for 2 s: is the C64 switched off, or the cable loose?";
+    const std::string held =
+        std::string(c.name) + " has been held for 2 s: is the C64 switched off, or the cable loose?";
     EXPECT_EQ(count(user.notices, held), c.told ? 1u : 0u) << c.name;
 
     // Run on past the release: told once that the line is let go, not again that it is held.
