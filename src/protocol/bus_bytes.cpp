@@ -105,7 +105,7 @@ ByteOutcome Protocol::receiveByte() {
     const uint8_t data = c._dataMask;
     _platform.interrupts.disable();
     // Until the byte is in: a talker the drive fails may go on to its next byte.
-    _talkerGoesOn = true;
+    _session.byteAwaited();
     bool eoi = false;
     // Data comes without ATN. A C64 that sends no data byte after all releases CLOCK for its
     // UNLISTEN and then asserts ATN: what follows is a command, not a byte of ours.
@@ -120,7 +120,7 @@ ByteOutcome Protocol::receiveByte() {
     bool silent = c.waitLinesFor(clock, clock, kEoiSilenceUs);
     if (dataPhase && c.getLines(c._atnMask)) {
         c.setLines(data, data);  // the answer to ATN
-        _talkerGoesOn = false;
+        _session.byteDone();
         return ByteOutcome::atn();
     }
     // A bit may have gone by unseen: no acknowledgement (the drive stops listening at once),
@@ -200,7 +200,7 @@ ByteOutcome Protocol::receiveByte() {
         _platform.clock.idleWait(_timing.byteGapUs);
     }
     _platform.interrupts.enable();
-    _talkerGoesOn = false;
+    _session.byteDone();
     if (afterGap) return ByteOutcome::lastAfterGap(value);
     return eoi ? ByteOutcome::lastByte(value) : ByteOutcome::byte(value);
 }

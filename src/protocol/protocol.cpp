@@ -75,9 +75,6 @@ void Protocol::run() {
     Cable& c = *_cable;
     _platform.interrupts.disable();
     bool ready = true;
-    // The C64 was rescued from its turnaround and has not moved since: it is hung, and
-    // another rescue would not help it but keep the idle turns from ever coming.
-    bool rescued = false;
     for (;;) {
         if (ready) {
             releaseLines();
@@ -86,69 +83,74 @@ void Protocol::run() {
             showStatus('>');
             showStatus(' ');
         }
-        const uint8_t lines = c.getLines(static_cast<uint8_t>(c._atnMask | c._clockMask | c._dataMask));
-        if (lines != c._dataMask) rescued = false;
-        bool atn = lines & c._atnMask;
-        if (_atnHeld && !atn) {
-            _atnHeld = false;
-            showStatus('A');
-        }
-        if (atn && !_atnHeld) {
+        const BusSession::Lines lines = readLines();
+        const BusSession::Next next = _session.step(lines);
+        if (next.atnReleased) showStatus('A');
+        if (next.turn == BusSession::Turn::kCommand) {
             ready = true;
-            _talkerGoesOn = false;  // whatever it was sending, the C64 has moved on
             c.setLines(c._clockMask, 0);
             c.setLines(c._dataMask, c._dataMask);
             handleATN();
             if (_platform.keyboard.escDown()) break;
-            continue;
-        }
-        if (lines == c._dataMask && _addressedLast && !rescued) {
-            // The C64 has turned round after a TALK and waits for a talker: the drive was
-            // away for the whole command. (After a command for another device, this is a
-            // listener of that device's, busy between two bytes.)
+        } else if (next.turn == BusSession::Turn::kRescue) {
             ready = true;
-            rescued = rescueTurnaround("a command");
-            if (rescued) reportMissed(true);
-            continue;
+            if (rescueTurnaround("a command")) {
+                _session.rescued();
+                reportMissed(true);
+            }
+        } else if (!idleTurn(lines)) {
+            break;
         }
-        // The idle work (a command's long work, the user interface) holds DATA, as a busy
-        // drive does: a C64 that begins a command meanwhile finds the drive there at its one
-        // look, and then waits without a time-out until the drive lets go and looks. The
-        // sleep between lets go, so that a C64 which waits for DATA without ATN (it sends to
-        // a drive it found there) sees it let go and goes on. Only after a command for this
-        // drive: another device may use the lines without ATN after its own (a fast loader);
-        // nor while a talker the drive failed may still wait for the listeners to let go.
-        const bool busy = _addressedLast && !_talkerGoesOn;
-        // True when ATN came during the work: DATA, if held, is then kept as its answer.
-        const auto busyWith = [&](const auto& work) {
-            if (busy) c.setLines(c._dataMask, c._dataMask);
-            work();
-            const bool atnCame = c.getLines(c._atnMask) != 0;
-            if (busy && !atnCame) c.setLines(c._dataMask, 0);
-            return atnCame;
-        };
-        const bool atnCame = busyWith([this] {
-            destroyFile();
-            runDeferred();
-        });
-        if (atnCame) continue;
-        _platform.interrupts.enable();
-        _platform.clock.idleWait(_timing.idleWaitUs);
-        spin();
-        bool goOn = true;
-        busyWith([&] { goOn = _app->poll() == 1; });
-        if (!goOn) break;
     }
     destroyFile();
     _platform.interrupts.enable();
     releaseLines();
 }
 
+BusSession::Lines Protocol::readLines() {
+    Cable& c = *_cable;
+    const uint8_t lines = c.getLines(static_cast<uint8_t>(c._atnMask | c._clockMask | c._dataMask));
+    return {(lines & c._atnMask) != 0, (lines & c._clockMask) != 0, (lines & c._dataMask) != 0};
+}
+
+bool Protocol::idleTurn(BusSession::Lines lines) {
+    Cable& c = *_cable;
+    const uint64_t sleepNs = uint64_t{_timing.idleWaitUs} * 1000;
+    for (const std::string& notice : _session.watchHeld(lines, sleepNs, [&c] { return c.nowNs(); }))
+        _app->notify(notice);
+    // The idle work (a command's long work, the user interface) holds DATA while the session
+    // is busy: a C64 that begins a command meanwhile finds the drive there at its one look,
+    // and then waits without a time-out until the drive lets go and looks. The sleep between
+    // lets go, so that a C64 which waits for DATA without ATN (it sends to a drive it found
+    // there) sees it let go and goes on.
+    const bool busy = _session.busy();
+    // True when a new ATN came during the work (one held all along is no command): DATA, if
+    // held, is then kept as its answer.
+    const auto busyWith = [&](const auto& work) {
+        if (busy) c.setLines(c._dataMask, c._dataMask);
+        work();
+        const bool atnCame = !_session.atnHeld() && c.getLines(c._atnMask) != 0;
+        if (busy && !atnCame) c.setLines(c._dataMask, 0);
+        return atnCame;
+    };
+    const bool atnCame = busyWith([this] {
+        destroyFile();
+        runDeferred();
+    });
+    if (atnCame) return true;
+    _platform.interrupts.enable();
+    _platform.clock.idleWait(_timing.idleWaitUs);
+    spin();
+    bool goOn = true;
+    busyWith([&] { goOn = _app->poll() == 1; });
+    return goOn;
+}
+
 void Protocol::leaveBusWhileAtnHeld() {
     // A real drive reacts to the falling edge of ATN. One held far past any command is no
     // command of ours: the idle turns go on, and the next edge is answered again.
     releaseLines();
-    _atnHeld = true;
+    _session.leaveWhileAtnHeld();
     logWrite("Protocol::handleATN(): ATN held, leaving the bus until it is released\n");
 }
 
@@ -169,7 +171,7 @@ void Protocol::handleATN() {
             markCommandEnd(first);
         }
         // A byte that broke off may have been a TALK for this drive.
-        if (!_atnHeld) rescueTurnaround("a byte");
+        if (!_session.atnHeld()) rescueTurnaround("a byte");
         return;
     }
     if (!handleAddress(first.value())) return;
@@ -267,8 +269,9 @@ bool Protocol::handleAddress(uint8_t command) {
     }
     if (busIsListen(command) || busIsTalk(command)) {
         showStatus(busIsListen(command) ? 'l' : 't');
-        _addressedLast = busDevice(command) == _drive->getDevice();
-        if (_addressedLast) return true;
+        const bool ours = busDevice(command) == _drive->getDevice();
+        _session.addressed(ours);
+        if (ours) return true;
         showStatus('-');
         releaseLines();
         if (waitAtnReleased()) showStatus('A');

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/bus_session.h"
 #include "protocol/byte_outcome.h"
 #include "protocol/drive_memory.h"
 #include "protocol/loader_table.h"
@@ -84,6 +85,11 @@ public:
     void reportCutShort(const char* name, size_t received, size_t total);
 
 private:
+    // The lines as the session reads them at the top of a turn of the main loop.
+    BusSession::Lines readLines();
+    // The idle work, the sleep and the user interface's turn; false once the user has ended
+    // the program.
+    bool idleTurn(BusSession::Lines lines);
     // One bus command, in the steps below: the first byte under ATN, its address, the second
     // byte and what its secondary address asks for.
     void handleATN();
@@ -191,12 +197,7 @@ private:
     Drive* _drive;
     ProtocolPlatform _platform;
     ProtocolTiming _timing;
-    // An ATN for another device that outlasted its wait: the bus is left alone until it ends.
-    bool _atnHeld = false;
-    // The last LISTEN or TALK was for this drive.
-    bool _addressedLast = false;
-    // A byte from the C64 was refused, or a wait for it ran out, and no ATN came since.
-    bool _talkerGoesOn = false;
+    BusSession _session;
     WriteChannels _writes;
     // The drive's own lateness, in nanoseconds, as far as it found out: how long it was not
     // looking when it missed a byte, and how late it began the first byte cut short in the

@@ -1,0 +1,174 @@
+// The drive's bus session: which turn the main loop takes for the lines it reads in each
+// state, the state that leaves, and what the user is told of a line held for long.
+
+#include "protocol/bus_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using State = BusSession::State;
+using Turn = BusSession::Turn;
+using Lines = BusSession::Lines;
+
+constexpr Lines kNone{}, kAtn{true, false, false}, kClock{false, true, false}, kData{false, false, true};
+constexpr Lines kAtnData{true, false, true}, kAll{true, true, true}, kClockData{false, true, true};
+
+// A session brought into `state` by the events that lead there; a held ATN from `before`.
+BusSession sessionIn(State state, State before = State::kAddressed) {
+    BusSession s;
+    const auto reach = [&s](State to) {
+        if (to == State::kIdle) return;
+        s.addressed(true);
+        if (to == State::kTalkerMayGoOn) s.byteAwaited();
+        if (to == State::kRescued) s.rescued();
+    };
+    if (state == State::kAtnHeld) {
+        reach(before);
+        s.leaveWhileAtnHeld();
+    } else {
+        reach(state);
+    }
+    return s;
+}
+
+struct StepCase {
+    const char* what;
+    State state;
+    State before;  // for kAtnHeld: the state ATN was held in
+    Lines lines;
+    Turn turn;
+    State after;
+    bool released;
+    bool busy;
+};
+
+const StepCase kStepCases[] = {
+    {"idle and quiet", State::kIdle, State::kIdle, kNone, Turn::kIdle, State::kIdle, false, false},
+    {"idle, ATN", State::kIdle, State::kIdle, kAtn, Turn::kCommand, State::kIdle, false, false},
+    {"idle, another device's listener", State::kIdle, State::kIdle, kData, Turn::kIdle, State::kIdle, false, false},
+    {"addressed and quiet", State::kAddressed, State::kIdle, kNone, Turn::kIdle, State::kAddressed, false, true},
+    {"addressed, the C64 waits for a talker", State::kAddressed, State::kIdle, kData, Turn::kRescue,
+     State::kAddressed, false, true},
+    {"addressed, DATA with CLOCK is no turnaround", State::kAddressed, State::kIdle, kClockData, Turn::kIdle,
+     State::kAddressed, false, true},
+    {"a talker that may go on, quiet", State::kTalkerMayGoOn, State::kIdle, kNone, Turn::kIdle,
+     State::kTalkerMayGoOn, false, false},
+    {"a talker that may go on, ATN ends it", State::kTalkerMayGoOn, State::kIdle, kAtn, Turn::kCommand,
+     State::kAddressed, false, true},
+    {"a talker that may go on, the C64 waits for a talker", State::kTalkerMayGoOn, State::kIdle, kData,
+     Turn::kRescue, State::kTalkerMayGoOn, false, false},
+    {"rescued, the C64 still hung", State::kRescued, State::kIdle, kData, Turn::kIdle, State::kRescued, false, true},
+    {"rescued, the C64 let go", State::kRescued, State::kIdle, kNone, Turn::kIdle, State::kAddressed, false, true},
+    {"rescued, the next command", State::kRescued, State::kIdle, kAtnData, Turn::kCommand, State::kAddressed, false,
+     true},
+    {"ATN held on", State::kAtnHeld, State::kAddressed, kAtn, Turn::kIdle, State::kAtnHeld, false, false},
+    {"ATN held with every line", State::kAtnHeld, State::kAddressed, kAll, Turn::kIdle, State::kAtnHeld, false,
+     false},
+    {"ATN let go, addressed before", State::kAtnHeld, State::kAddressed, kNone, Turn::kIdle, State::kAddressed, true,
+     true},
+    {"ATN let go, a talker before", State::kAtnHeld, State::kTalkerMayGoOn, kNone, Turn::kIdle,
+     State::kTalkerMayGoOn, true, false},
+    {"ATN let go, the C64 waits for a talker", State::kAtnHeld, State::kTalkerMayGoOn, kData, Turn::kRescue,
+     State::kTalkerMayGoOn, true, false},
+    {"ATN let go, idle before", State::kAtnHeld, State::kIdle, kNone, Turn::kIdle, State::kIdle, true, false},
+};
+
+TEST(BusSession, StepTakesTheTurnTheLinesAskForInEachState) {
+    for (const StepCase& c : kStepCases) {
+        BusSession s = sessionIn(c.state, c.before);
+        ASSERT_EQ(s.state(), c.state) << c.what;
+        const BusSession::Next next = s.step(c.lines);
+        EXPECT_EQ(next.turn, c.turn) << c.what;
+        EXPECT_EQ(next.atnReleased, c.released) << c.what;
+        EXPECT_EQ(s.state(), c.after) << c.what;
+        EXPECT_EQ(s.busy(), c.busy) << c.what;
+    }
+}
+
+TEST(BusSession, CommandsMoveTheState) {
+    BusSession s;
+    s.byteAwaited();  // a first command byte: not addressed yet
+    EXPECT_EQ(s.state(), State::kIdle);
+    s.addressed(true);
+    s.byteAwaited();
+    EXPECT_EQ(s.state(), State::kTalkerMayGoOn);
+    s.byteDone();
+    EXPECT_EQ(s.state(), State::kAddressed);
+    s.byteAwaited();
+    s.addressed(false);  // LISTEN or TALK for another device
+    EXPECT_EQ(s.state(), State::kIdle);
+    s.leaveWhileAtnHeld();
+    s.leaveWhileAtnHeld();  // told twice, it still comes back to where it was
+    EXPECT_TRUE(s.atnHeld());
+    EXPECT_FALSE(s.busy());
+    EXPECT_EQ(s.step(kNone).turn, Turn::kIdle);
+    EXPECT_EQ(s.state(), State::kIdle);
+}
+
+constexpr uint64_t kMs = 1'000'000, kS = 1000 * kMs, kTurnNs = 100'000;
+
+// Idle turns of kTurnNs each, on a clock that counts its readings.
+struct Turns {
+    BusSession session;
+    uint64_t now = 0;
+    int reads = 0;
+    // What `ns` of turns with `lines` told, in order.
+    std::vector<std::string> hold(Lines lines, uint64_t ns) {
+        std::vector<std::string> told;
+        for (uint64_t end = now + ns; now < end; now += kTurnNs)
+            for (std::string& notice : session.watchHeld(lines, kTurnNs, [this] {
+                     ++reads;
+                     return now;
+                 }))
+                told.push_back(notice);
+        return told;
+    }
+};
+
+std::vector<std::string> heldNotice(const char* line) {
+    return {std::string(line) + " has been held for 2 s: is the C64 switched off, or the cable loose?"};
+}
+std::vector<std::string> letGoNotice(const char* line) {
+    return {std::string(line) + " is let go again: the drive answers the C64 as before"};
+}
+
+TEST(BusSession, ALineHeldLongIsToldOnceAndItsReleaseOnce) {
+    Turns t;
+    EXPECT_TRUE(t.hold(kNone, 5 * kS).empty());
+    EXPECT_TRUE(t.hold(kAtn, 100 * kMs).empty());
+    EXPECT_EQ(t.reads, 0) << "the clock is read only for a line held past the turns of a command";
+    EXPECT_TRUE(t.hold(kAtn, 1900 * kMs).empty());  // up to a turn short of 2 s
+    EXPECT_EQ(t.hold(kAtn, kTurnNs), heldNotice("ATN"));
+    EXPECT_TRUE(t.hold(kAtn, 60 * kS).empty());
+    EXPECT_EQ(t.hold(kNone, kTurnNs), letGoNotice("ATN"));
+    EXPECT_TRUE(t.hold(kNone, kS).empty());
+
+    // Holds that end before 2 s tell nothing, and each new one is timed afresh; CLOCK is
+    // never told.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(t.hold(kClockData, 1500 * kMs).empty());
+        EXPECT_TRUE(t.hold(kClock, 400 * kMs).empty());
+    }
+    EXPECT_TRUE(t.hold(kAtnData, 2 * kS).empty());
+    EXPECT_EQ(t.hold(kAtnData, kTurnNs), (std::vector<std::string>{heldNotice("ATN")[0], heldNotice("DATA")[0]}));
+    EXPECT_EQ(t.hold(kData, kTurnNs), letGoNotice("ATN"));
+    EXPECT_TRUE(t.hold(kClockData, 10 * kS).empty());
+    EXPECT_EQ(t.hold(kClock, 10 * kS), letGoNotice("DATA"));
+}
+
+TEST(BusSession, TheRescuedC64HoldingDataIsNotToldAgain) {
+    Turns t;
+    t.session.addressed(true);
+    t.session.rescued();
+    EXPECT_TRUE(t.hold(kData, 10 * kS).empty());
+    EXPECT_EQ(t.reads, 0);
+    t.session.step(kNone);  // the C64 let go
+    EXPECT_TRUE(t.hold(kNone, kTurnNs).empty());
+    EXPECT_EQ(t.hold(kData, 3 * kS), heldNotice("DATA"));
+}
+
+}  // namespace
