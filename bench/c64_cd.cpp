@@ -4,6 +4,8 @@
 // adds parsing the command and looking the name up as a pattern.
 #include <cstdio>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "bench_util.h"
 #include "fs/drive.h"
@@ -19,9 +21,10 @@ constexpr int kRuns = 30;
 
 // What the drive does for a command received on channel 15.
 bool c64Command(Drive& drive, const char* text) {
-    DriveCommand command = util_parseDriveCommand(text);
-    return command.kind == DriveCommand::kChangeDirectory &&
-           drive.changeDirectory(command.steps, command.fromRoot) == DriveStatus::kOk;
+    const std::string bytes = text;
+    const DriveCommand command = util_parseDriveCommand(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const auto* cd = std::get_if<cmd::ChangeDirectory>(&command);
+    return cd && drive.changeDirectory(cd->steps, cd->fromRoot) == DriveStatus::kOk;
 }
 
 void report(const char* what, const Percentiles& window, const Percentiles& c64, bool right) {
