@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr uint8_t kData = 0x08;
-
 template <typename Access>
 double nsPer(Access access, int times) {
     uint64_t sink = 0;
@@ -43,10 +41,10 @@ struct LineCost {
 };
 
 LineCost cableCost(ParallelCable& cable, int times) {
-    return {nsPer([&](int) { return cable.getLines(0x0b); }, times),
+    return {nsPer([&](int) { return cable.getLines(Lines::all()).bits(); }, times),
             nsPer(
                 [&](int i) {
-                    cable.setLines(kData, i & 1 ? kData : 0);
+                    cable.setLines(Line::Data, i & 1 ? Lines(Line::Data) : Lines());
                     return 0;
                 },
                 times)};

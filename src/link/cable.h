@@ -2,31 +2,31 @@
 
 #include <cstdint>
 
+#include "link/bus_lines.h"
 #include "link/cable_wiring.h"
 
-// The bus lines as the protocol sees them. A bit reads 1 while its line is asserted (held
-// low) by anyone on the bus.
+// The bus lines as the protocol sees them: a line reads as asserted while anyone on the bus
+// holds it low. Which port bit carries which line stays in here.
 class Cable {
 public:
     Cable(uint16_t base, const CableWiring& wiring)
         : _port(base ? portRegister(base, kRegControl) : 0),
           _atnMask(wiring.atnMask()),
           _dataMask(wiring.dataMask()),
-          _clockMask(wiring.clockMask()),
-          _atnBit(wiring.atnBit),
-          _dataBit(wiring.dataBit),
-          _clockBit(wiring.clockBit) {}
+          _clockMask(wiring.clockMask()) {}
     virtual ~Cable() = default;
 
     virtual void setPort(uint16_t base) { _port = portRegister(base, kRegControl); }
-    virtual uint8_t getLines(uint8_t mask) = 0;
-    virtual void setLines(uint8_t mask, uint8_t bits) = 0;
-    // 0 as soon as getLines(`mask`) == `bits`; 1 after one second.
-    virtual int waitLines(uint8_t mask, uint8_t bits) = 0;
+    // The lines of `mask` that are asserted.
+    virtual Lines getLines(Lines mask) = 0;
+    // This end holds the lines of `mask` that are in `asserted` and lets go of the others.
+    virtual void setLines(Lines mask, Lines asserted) = 0;
+    // 0 as soon as getLines(`mask`) == `asserted`; 1 after one second.
+    virtual int waitLines(Lines mask, Lines asserted) = 0;
     // The same with a limit of `us` microseconds.
-    virtual int waitLinesFor(uint8_t mask, uint8_t bits, uint32_t us) = 0;
+    virtual int waitLinesFor(Lines mask, Lines asserted, uint32_t us) = 0;
     // 0 as soon as any line of `mask` is asserted; 1 after one second.
-    virtual int waitAnyLine(uint8_t mask) = 0;
+    virtual int waitAnyLine(Lines mask) = 0;
     virtual void delayUs(uint16_t us) = 0;
 
     // When the drive looked, for finding out afterwards whether it was too late to see what
@@ -43,14 +43,25 @@ public:
     virtual uint64_t watch() = 0;
     uint64_t _quietUntilNs = 0;
     uint64_t _seenNs = 0, _edgeNs = 0, _blindNs = 0;
-    uint8_t _seenLines = 0;
+    Lines _seenLines;
 
     // True while this end holds CLOCK but not DATA and ATN is released: the drive as talker
     // between two bytes, where the listener waits for it without a time-out.
-    bool betweenTalkerBytes() { return (_ctrl & (_clockMask | _dataMask)) == _clockMask && getLines(_atnMask) == 0; }
+    bool betweenTalkerBytes() { return (_ctrl & (_clockMask | _dataMask)) == _clockMask && !getLines(Line::Atn); }
 
     uint16_t _port;
-    uint8_t _ctrl = 0;
+    uint8_t _ctrl = 0;  // the control register as last written
+
+protected:
+    // The port bits of `lines`, and the lines of port bits.
+    uint8_t portBits(Lines lines) const {
+        return static_cast<uint8_t>((lines.has(Line::Atn) ? _atnMask : 0) | (lines.has(Line::Clock) ? _clockMask : 0) |
+                                    (lines.has(Line::Data) ? _dataMask : 0));
+    }
+    Lines linesOf(uint8_t port) const {
+        return (port & _atnMask ? Lines(Line::Atn) : Lines()) | (port & _clockMask ? Lines(Line::Clock) : Lines()) |
+               (port & _dataMask ? Lines(Line::Data) : Lines());
+    }
+
     uint8_t _atnMask, _dataMask, _clockMask;
-    uint8_t _atnBit, _dataBit, _clockBit;
 };

@@ -127,10 +127,10 @@ void ParallelCable::calibrate(FILE* console) {
     std::fflush(console);
 }
 
-uint8_t ParallelCable::getLines(uint8_t mask) { return static_cast<uint8_t>(readLines() & mask); }
+Lines ParallelCable::getLines(Lines mask) { return linesOf(readLines()) & mask; }
 
-void ParallelCable::setLines(uint8_t mask, uint8_t bits) {
-    _ctrl = static_cast<uint8_t>((_ctrl & ~mask) | bits);
+void ParallelCable::setLines(Lines mask, Lines asserted) {
+    _ctrl = static_cast<uint8_t>((_ctrl & ~portBits(mask)) | portBits(asserted));
     _io.out(_port, _ctrl);
 }
 
@@ -159,13 +159,14 @@ bool ParallelCable::look(uint8_t lines, bool wanted, uint64_t readFromNs, uint64
         if (open > _blindNs) _blindNs = open;
         return false;
     }
-    _seenLines = lines;
+    _seenLines = linesOf(lines);
     _seenNs = readToNs;
     _edgeNs = open;
     return true;
 }
 
-int ParallelCable::waitFor(uint8_t mask, uint8_t bits, uint32_t us, bool any) {
+int ParallelCable::waitFor(Lines lineMask, Lines asserted, uint32_t us, bool any) {
+    const uint8_t mask = portBits(lineMask), bits = portBits(asserted);
     const auto wanted = [mask, bits, any](uint8_t lines) { return any ? (lines & mask) != 0 : (lines & mask) == bits; };
     // Each read is made between the clock reads around it.
     uint64_t before = _clock.ticks();
@@ -184,11 +185,11 @@ int ParallelCable::waitFor(uint8_t mask, uint8_t bits, uint32_t us, bool any) {
     }
 }
 
-int ParallelCable::waitLines(uint8_t mask, uint8_t bits) { return waitFor(mask, bits, kWaitUs); }
+int ParallelCable::waitLines(Lines mask, Lines asserted) { return waitFor(mask, asserted, kWaitUs); }
 
-int ParallelCable::waitLinesFor(uint8_t mask, uint8_t bits, uint32_t us) { return waitFor(mask, bits, us); }
+int ParallelCable::waitLinesFor(Lines mask, Lines asserted, uint32_t us) { return waitFor(mask, asserted, us); }
 
-int ParallelCable::waitAnyLine(uint8_t mask) { return waitFor(mask, 0, kWaitUs, true); }
+int ParallelCable::waitAnyLine(Lines mask) { return waitFor(mask, Lines(), kWaitUs, true); }
 
 void ParallelCable::delayUs(uint16_t us) {
     uint64_t end = deadline(_clock.ticks(), us);

@@ -26,11 +26,11 @@ public:
 
     bool detected() const { return _port != 0; }
 
-    uint8_t getLines(uint8_t mask) override;
-    void setLines(uint8_t mask, uint8_t bits) override;
-    int waitLines(uint8_t mask, uint8_t bits) override;
-    int waitLinesFor(uint8_t mask, uint8_t bits, uint32_t us) override;
-    int waitAnyLine(uint8_t mask) override;
+    Lines getLines(Lines mask) override;
+    void setLines(Lines mask, Lines asserted) override;
+    int waitLines(Lines mask, Lines asserted) override;
+    int waitLinesFor(Lines mask, Lines asserted, uint32_t us) override;
+    int waitAnyLine(Lines mask) override;
     void delayUs(uint16_t us) override;
     uint64_t nowNs() override;
     uint64_t watch() override;
@@ -47,8 +47,9 @@ private:
     // The lines as the control register's bits, read where this cable reads them.
     uint8_t readLines();
     void calibrate(FILE* console);
-    // 0 once getLines(`mask`) == `bits` (with `any`: != 0), 1 when `us` microseconds pass first.
-    int waitFor(uint8_t mask, uint8_t bits, uint32_t us, bool any = false);
+    // 0 once getLines(`mask`) == `asserted` (with `any`: any of them), 1 when `us` microseconds
+    // pass first.
+    int waitFor(Lines mask, Lines asserted, uint32_t us, bool any = false);
     uint64_t deadline(uint64_t start, uint32_t us) const;
     uint64_t nanoseconds(uint64_t ticks) const;
     // Takes the look whose read, made between `readFromNs` and `readToNs`, gave `lines`; true

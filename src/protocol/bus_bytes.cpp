@@ -101,24 +101,24 @@ void Protocol::spin() {
 // enables them at its next idle turn.
 ByteOutcome Protocol::receiveByte() {
     Cable& c = *_cable;
-    const uint8_t clock = c._clockMask;
-    const uint8_t data = c._dataMask;
+    const Lines clock = Line::Clock;
+    const Lines data = Line::Data;
     _platform.interrupts.disable();
     // Until the byte is in: a talker the drive fails may go on to its next byte.
     _session.byteAwaited();
     bool eoi = false;
     // Data comes without ATN. A C64 that sends no data byte after all releases CLOCK for its
     // UNLISTEN and then asserts ATN: what follows is a command, not a byte of ours.
-    const bool dataPhase = c.getLines(c._atnMask) == 0;
-    if (c.waitLines(clock, 0)) return ByteOutcome::timedOut();  // the talker is ready to send
+    const bool dataPhase = !c.getLines(Line::Atn);
+    if (c.waitLines(clock, Lines())) return ByteOutcome::timedOut();  // the talker is ready to send
     // From the ready-for-data on the talker keeps its own time, and the drive must see every
     // step of it.
     c.watch();
-    c.setLines(data, 0);  // this listener is ready for data
+    c.setLines(data, Lines());  // this listener is ready for data
     TalkerWatch watch(c);
-    if (c.waitLines(data, 0)) return ByteOutcome::timedOut();  // every listener is
+    if (c.waitLines(data, Lines())) return ByteOutcome::timedOut();  // every listener is
     bool silent = c.waitLinesFor(clock, clock, kEoiSilenceUs);
-    if (dataPhase && c.getLines(c._atnMask)) {
+    if (dataPhase && c.getLines(Line::Atn)) {
         c.setLines(data, data);  // the answer to ATN
         _session.byteDone();
         return ByteOutcome::atn();
@@ -146,7 +146,7 @@ ByteOutcome Protocol::receiveByte() {
             awayNs = c._blindNs;
         }
         if (awayNs >= kBitSetupMinNs) {
-            if (!dataPhase || !c.waitLinesFor(c._atnMask, c._atnMask, kGivenUpUs)) {
+            if (!dataPhase || !c.waitLinesFor(Line::Atn, Line::Atn, kGivenUpUs)) {
                 if (dataPhase) c.setLines(data, data);  // the answer to ATN
                 return refuse(awayNs);
             }
@@ -157,11 +157,11 @@ ByteOutcome Protocol::receiveByte() {
         showStatus('*');
         c.setLines(data, data);
         c.delayUs(_timing.eoiAckUs);
-        c.setLines(data, 0);
+        c.setLines(data, Lines());
         c.watch();  // the talker waited for this answer
         // After a gap, a talker that gave up on its data may go on to ATN instead.
-        if (c.waitAnyLine(dataPhase ? static_cast<uint8_t>(clock | c._atnMask) : clock)) return ByteOutcome::timedOut();
-        if (dataPhase && (c._seenLines & c._atnMask)) {
+        if (c.waitAnyLine(dataPhase ? clock | Line::Atn : clock)) return ByteOutcome::timedOut();
+        if (dataPhase && c._seenLines.has(Line::Atn)) {
             c.setLines(data, data);  // the answer to ATN
             return refuse(_missedNs);
         }
@@ -169,10 +169,10 @@ ByteOutcome Protocol::receiveByte() {
     watch.clockAsserted();
     uint8_t samples = 0;
     for (int bit = 0; bit < 8 && !watch.lateNs(); ++bit) {
-        if (c.waitLines(clock, 0)) return ByteOutcome::timedOut();  // the bit is valid
+        if (c.waitLines(clock, Lines())) return ByteOutcome::timedOut();  // the bit is valid
         // DATA from the read that saw CLOCK released: the talker changes it only together
         // with taking CLOCK again.
-        samples = static_cast<uint8_t>(samples | ((c._seenLines & data) ? 1 : 0) << bit);
+        samples = static_cast<uint8_t>(samples | (c._seenLines.has(Line::Data) ? 1 : 0) << bit);
         watch.clockReleased();
         if (c.waitLines(clock, clock)) return ByteOutcome::timedOut();
         watch.clockAsserted();
@@ -190,7 +190,7 @@ ByteOutcome Protocol::receiveByte() {
         c.delayUs(_timing.byteGapUs);
         if (_timing.ackHoldUs > _timing.byteGapUs) {
             // CLOCK goes first, so that it is not held when the C64's next ATN comes.
-            c.setLines(clock, 0);
+            c.setLines(clock, Lines());
             c.delayUs(static_cast<uint16_t>(_timing.ackHoldUs - _timing.byteGapUs));
         }
     } else {
@@ -207,24 +207,24 @@ ByteOutcome Protocol::receiveByte() {
 
 ByteOutcome Protocol::sendByte(uint8_t value, bool eoi) {
     Cable& c = *_cable;
-    const uint8_t clock = c._clockMask;
-    const uint8_t data = c._dataMask;
+    const Lines clock = Line::Clock;
+    const Lines data = Line::Data;
     _platform.interrupts.disable();
     showStatus(value);
     // The listener waits for CLOCK without a time-out here, so this pause may be a sleep:
     // longer only costs speed, and a transfer then never spins for long, which real-time
     // scheduling would punish with a stall of some 50 ms every second.
     _platform.clock.idleWait(_timing.byteGapUs);
-    const bool listenerHolds = c.getLines(data) != 0;
+    const bool listenerHolds = c.getLines(data).any();
     const uint64_t offeredNs = c.watch();  // the listener's answer comes after this
-    c.setLines(clock, 0);                  // ready to send
+    c.setLines(clock, Lines());                  // ready to send
     // sync: the byte waits for the listener's end-of-data answer (asked for, or the C64's
     // state unknown); it is then taken for the last. suspect: begun late enough to be taken
     // for the last, which the listener shows afterwards.
     bool sync = true, suspect = false;
     uint64_t lateNs = 0;
     if (listenerHolds) {
-        if (c.waitLines(data, 0)) return ByteOutcome::timedOut();  // the listener is ready for data
+        if (c.waitLines(data, Lines())) return ByteOutcome::timedOut();  // the listener is ready for data
         const uint64_t edgeNs = c._seenNs - c._edgeNs;
         const uint64_t nowNs = c.nowNs();
         const uint64_t gapNs = std::max(c._blindNs, c._edgeNs);
@@ -264,26 +264,26 @@ ByteOutcome Protocol::sendByte(uint8_t value, bool eoi) {
             showStatus('~');  // the listener gave up on this byte
             return ByteOutcome::abandoned();
         }
-        c.setLines(data, (value >> bit) & 1 ? 0 : data);
-        c.setLines(clock, 0);  // the bit is valid
+        c.setLines(data, (value >> bit) & 1 ? Lines() : data);
+        c.setLines(clock, Lines());  // the bit is valid
         c.delayUs(_timing.halfBitUs);
         c.setLines(clock, clock);
-        c.setLines(data, 0);
+        c.setLines(data, Lines());
     }
     c.delayUs(_timing.halfBitUs);
     // The listener acknowledges the byte. One that took it for the last soon lets DATA go
     // again and goes on with ATN, by which time a drive that slept through the
     // acknowledgement knows the byte arrived.
-    if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) {
+    if (c.waitAnyLine(data | Line::Atn)) {
         _app->notify(hangNotice(_timing));
         return ByteOutcome::timedOut();
     }
-    const bool acknowledged = c._seenLines & data;
+    const bool acknowledged = c._seenLines.has(Line::Data);
     _platform.interrupts.enable();
     if (sync || suspect) {
         // Also waited for after a last byte, lest the release be taken for the ready-for-data
         // of a byte to follow.
-        if (acknowledged) c.waitLinesFor(data, 0, kLetGoUs);
+        if (acknowledged) c.waitLinesFor(data, Lines(), kLetGoUs);
         if (listenerHolds && !c.getLines(data)) noteCut();
     } else if (!acknowledged) {
         return ByteOutcome::atn();
@@ -294,15 +294,15 @@ ByteOutcome Protocol::sendByte(uint8_t value, bool eoi) {
 
 ByteOutcome Protocol::awaitEndOfDataAnswer() {
     Cable& c = *_cable;
-    const uint8_t data = c._dataMask;
+    const Lines data = Line::Data;
     showStatus('=');
     showStatus('2');
     for (;;) {
         // The answer begins (or the C64 gives up on the transfer with ATN)...
-        if (c.waitAnyLine(static_cast<uint8_t>(data | c._atnMask))) return ByteOutcome::timedOut();
-        if (c._seenLines & c._atnMask) return ByteOutcome::atn();
+        if (c.waitAnyLine(data | Line::Atn)) return ByteOutcome::timedOut();
+        if (c._seenLines.has(Line::Atn)) return ByteOutcome::atn();
         // ...and ends, and the C64 then waits one more timer period for the byte.
-        if (c.waitLinesFor(data, 0, kAfterAnswerUs)) return ByteOutcome::timedOut();  // DATA held: no answer
+        if (c.waitLinesFor(data, Lines(), kAfterAnswerUs)) return ByteOutcome::timedOut();  // DATA held: no answer
         if (c.nowNs() - (c._seenNs - c._edgeNs) < kStartAfterAnswerNs) return ByteOutcome::none();
         // Too late for that period as well: the C64 gives up on the byte, asks for it again
         // and answers anew.
@@ -316,11 +316,11 @@ bool Protocol::answeredInSetUp() {
     bool answered = false;
     uint64_t end = c.nowNs() + setupNs;
     while (c.nowNs() < end) {
-        if (!c.getLines(c._dataMask)) continue;
+        if (!c.getLines(Line::Data)) continue;
         // The listener's end-of-data answer: its timer ran out just as the byte began, and it
         // takes this byte for the last. After the answer it looks for CLOCK held, which it
         // must find before bit 0: a whole set-up from its end.
-        if (c.waitLinesFor(c._dataMask, 0, kAfterAnswerUs)) return answered;  // no answer: the listener gave up
+        if (c.waitLinesFor(Line::Data, Lines(), kAfterAnswerUs)) return answered;  // no answer: the listener gave up
         answered = true;
         end = c.nowNs() + setupNs;
     }

@@ -68,7 +68,7 @@ Protocol::~Protocol() {
 void Protocol::destroyFile() { _file.reset(); }
 
 void Protocol::releaseLines() {
-    _cable->setLines(static_cast<uint8_t>(_cable->_dataMask | _cable->_clockMask), 0);
+    _cable->setLines(Line::Data | Line::Clock, Lines());
 }
 
 void Protocol::run() {
@@ -88,8 +88,8 @@ void Protocol::run() {
         if (next.atnReleased) showStatus('A');
         if (next.turn == BusSession::Turn::kCommand) {
             ready = true;
-            c.setLines(c._clockMask, 0);
-            c.setLines(c._dataMask, c._dataMask);
+            c.setLines(Line::Clock, Lines());
+            c.setLines(Line::Data, Line::Data);
             handleATN();
             if (_platform.keyboard.escDown()) break;
         } else if (next.turn == BusSession::Turn::kRescue) {
@@ -109,8 +109,8 @@ void Protocol::run() {
 
 BusSession::Lines Protocol::readLines() {
     Cable& c = *_cable;
-    const uint8_t lines = c.getLines(static_cast<uint8_t>(c._atnMask | c._clockMask | c._dataMask));
-    return {(lines & c._atnMask) != 0, (lines & c._clockMask) != 0, (lines & c._dataMask) != 0};
+    const Lines lines = c.getLines(Lines::all());
+    return {lines.has(Line::Atn), lines.has(Line::Clock), lines.has(Line::Data)};
 }
 
 bool Protocol::idleTurn(BusSession::Lines lines) {
@@ -127,10 +127,10 @@ bool Protocol::idleTurn(BusSession::Lines lines) {
     // True when a new ATN came during the work (one held all along is no command): DATA, if
     // held, is then kept as its answer.
     const auto busyWith = [&](const auto& work) {
-        if (busy) c.setLines(c._dataMask, c._dataMask);
+        if (busy) c.setLines(Line::Data, Line::Data);
         work();
-        const bool atnCame = !_session.atnHeld() && c.getLines(c._atnMask) != 0;
-        if (busy && !atnCame) c.setLines(c._dataMask, 0);
+        const bool atnCame = !_session.atnHeld() && c.getLines(Line::Atn).any();
+        if (busy && !atnCame) c.setLines(Line::Data, Lines());
         return atnCame;
     };
     const bool atnCame = busyWith([this] {
@@ -154,7 +154,7 @@ void Protocol::leaveBusWhileAtnHeld() {
     logWrite("Protocol::handleATN(): ATN held, leaving the bus until it is released\n");
 }
 
-bool Protocol::atnReleasedInTime() { return _cable->waitLines(_cable->_atnMask, 0) == 0; }
+bool Protocol::atnReleasedInTime() { return _cable->waitLines(Line::Atn, Lines()) == 0; }
 
 bool Protocol::waitAtnReleased() {
     if (atnReleasedInTime()) return true;
@@ -215,7 +215,7 @@ void Protocol::reportMissed(bool wholeCommand, const char* outcome) {
 
 bool Protocol::rescueTurnaround(const char* missed) {
     Cable& c = *_cable;
-    const uint8_t lines = static_cast<uint8_t>(c._atnMask | c._clockMask | c._dataMask);
+    const Lines lines = Lines::all();
     releaseLines();
     if (!waitAtnReleased()) return false;
     // The C64 in its turnaround holds DATA alone and waits; a talker of another device
@@ -223,10 +223,10 @@ bool Protocol::rescueTurnaround(const char* missed) {
     const uint64_t start = c.nowNs();
     uint64_t steadySince = 0;
     for (;;) {
-        const uint8_t now = c.getLines(lines);
+        const Lines now = c.getLines(lines);
         const uint64_t t = c.nowNs();
-        if (now & c._atnMask) return false;  // the next command
-        if (now != c._dataMask) steadySince = 0;
+        if (now.has(Line::Atn)) return false;  // the next command
+        if (now != Line::Data) steadySince = 0;
         else if (!steadySince) steadySince = t;
         else if (t - steadySince >= kRescueSteadyNs) break;
         if (t - start >= kRescueWatchNs) return false;
@@ -240,7 +240,7 @@ ByteOutcome Protocol::receiveCommandByte() {
     // The C64 holds ATN until its last command byte is in. Released before the drive is
     // ready for one, it gave up on the command (the drive answered too late, or missed a
     // byte): what it sends now is data for a device that it found there or not.
-    if (!_cable->getLines(_cable->_atnMask)) {
+    if (!_cable->getLines(Line::Atn)) {
         _missedNs = 0;
         return ByteOutcome::missed();
     }
@@ -249,12 +249,12 @@ ByteOutcome Protocol::receiveCommandByte() {
 
 ByteOutcome Protocol::receiveFirstCommand() {
     Cable& c = *_cable;
-    bool silent = c.waitLines(c._clockMask, 0) != 0;
+    bool silent = c.waitLines(Line::Clock, Lines()) != 0;
     showStatus('a');
     c.delayUs(_timing.commandPauseUs);
     ByteOutcome first = receiveCommandByte();
     if (!silent) return first;
-    if (c.getLines(c._atnMask)) leaveBusWhileAtnHeld();
+    if (c.getLines(Line::Atn)) leaveBusWhileAtnHeld();
     return ByteOutcome::timedOut();
 }
 
@@ -374,8 +374,8 @@ ByteOutcome Protocol::turnAround(int sa, bool lost) {
     // A talker must not start while the C64 still holds ATN.
     if (!released) return ByteOutcome::timedOut();
     c.delayUs(_timing.commandPauseUs);
-    c.setLines(c._dataMask, 0);
-    c.setLines(c._clockMask, c._clockMask);
+    c.setLines(Line::Data, Lines());
+    c.setLines(Line::Clock, Line::Clock);
     c.delayUs(_timing.commandPauseUs);
     ByteOutcome end = lost ? ByteOutcome::none() : handleTALK(*_drive, sa, g_nameBuffer);
     c.delayUs(_timing.afterTalkUs);
@@ -400,7 +400,7 @@ ByteOutcome Protocol::receiveData(const std::function<void(uint8_t)>& take, size
     count = 0;
     ByteOutcome b = ByteOutcome::none();
     while (!b.last()) {
-        b = c.getLines(c._atnMask) ? ByteOutcome::atn() : receiveByte();
+        b = c.getLines(Line::Atn) ? ByteOutcome::atn() : receiveByte();
         if (b.kind() == ByteOutcome::Kind::kAtn) {
             showStatus('*');
             showStatus('A');

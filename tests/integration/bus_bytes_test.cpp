@@ -102,14 +102,14 @@ class BusBytes : public ::testing::Test {
 protected:
     BusBytes() : protocol(*rig.program.protocol), cable(*rig.program.cable) {
         // The drive as a listener stands: DATA held, CLOCK released.
-        cable.setLines(cable._dataMask | cable._clockMask, cable._dataMask);
+        cable.setLines(Line::Data | Line::Clock, Line::Data);
         rig.c64().reset();
         rig.c64().vanishAt(rig.now());  // off the bus: only the scripted peer talks
         rig.virtualClock->advance(1 * kUs);
         rig.statusRow.clear();
     }
     // The drive as a talker stands after the turnaround: CLOCK held, DATA released.
-    void becomeTalker() { cable.setLines(cable._dataMask | cable._clockMask, cable._clockMask); }
+    void becomeTalker() { cable.setLines(Line::Data | Line::Clock, Line::Clock); }
 
     BusRig rig;
     Protocol& protocol;

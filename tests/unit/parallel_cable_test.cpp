@@ -18,7 +18,7 @@ namespace {
 using Kind = SimBoard::Kind;
 using LoopBack = SimBoard::LoopBack;
 
-constexpr uint8_t kAtn = 0x01, kClock = 0x02, kData = 0x08;
+constexpr Lines kAtn = Line::Atn, kClock = Line::Clock, kData = Line::Data;
 
 TEST(ParallelCable, DetectsTheSimulatedCableAndCalibratesInVirtualTime) {
     SimBus bus;
@@ -33,13 +33,18 @@ TEST(ParallelCable, DetectsTheSimulatedCableAndCalibratesInVirtualTime) {
               "processor seems to run at 1001MHz.\n");
     EXPECT_EQ(cable._port, 0x37a);
     EXPECT_EQ(cable._mhz, 1001);
-    EXPECT_EQ(cable._atnMask, kAtn);
-    EXPECT_EQ(cable._dataMask, kData);
-    EXPECT_EQ(cable._clockMask, kClock);
-    EXPECT_EQ(cable._dataBit, 3);
     // Four seconds of calibration plus the probing, none of it real.
     EXPECT_GE(clock.now(), 4 * kS);
     EXPECT_LT(clock.now(), 4 * kS + 10 * kUs * 1000);
+    // Each line on its control bit of the wiring.
+    const struct {
+        Line line;
+        uint8_t bit;
+    } wires[] = {{Line::Atn, 0x01}, {Line::Clock, 0x02}, {Line::Data, 0x08}};
+    for (const auto& w : wires) {
+        cable.setLines(Lines::all(), w.line);
+        EXPECT_EQ(board->in(0x37a) & kCableWiring.lineMask(), w.bit) << static_cast<int>(w.line);
+    }
 }
 
 TEST(ParallelCable, LineImageDropsTheLinesAndInterruptEnableWithoutWriting) {
@@ -147,15 +152,15 @@ protected:
 TEST_F(CableLines, WaitOnLinesThatMatchReturnsAtOnceEvenUncalibrated) {
     cable._mhz = 0;
     uint64_t start = clock.now();
-    EXPECT_EQ(cable.waitLines(kData, 0), 0);
-    EXPECT_EQ(cable.waitLinesFor(kClock | kData, 0, 1000), 0);
+    EXPECT_EQ(cable.waitLines(kData, Lines()), 0);
+    EXPECT_EQ(cable.waitLinesFor(kClock | kData, Lines(), 1000), 0);
     EXPECT_LT(clock.now() - start, 5 * kUs);
 }
 
 TEST_F(CableLines, WaitSeesAnotherDeviceAssertALine) {
     uint64_t start = clock.now();
     LinePulseDevice c64(bus, {{start + 300 * kUs, kLineAtn, UINT64_MAX}});  // from then on
-    EXPECT_EQ(cable.getLines(kAtn), 0);
+    EXPECT_EQ(cable.getLines(kAtn), Lines());
     EXPECT_EQ(cable.waitLines(kAtn, kAtn), 0);
     uint64_t waited = clock.now() - start;
     EXPECT_GE(waited, 300 * kUs);
@@ -185,7 +190,7 @@ TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
     LinePulseDevice c64(bus, {{start, kLineData, 50 * kUs}});
     clock.stallWhen([&] { return virtualClock.now() >= start + 40 * kUs; }, 300 * kUs);
     cable.watch();
-    EXPECT_EQ(cable.waitLines(kData, 0), 0);
+    EXPECT_EQ(cable.waitLines(kData, Lines()), 0);
     EXPECT_EQ(clock.stallsDone(), 1);
     // In the cable's nanoseconds, which run at the calibrated 1001 ticks per microsecond.
     EXPECT_GE(cable._edgeNs, 299 * kUs);
@@ -195,11 +200,11 @@ TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
 TEST_F(CableLines, WaitsTimeOutAfterTheirLimit) {
     const struct {
         const char* what;
-        std::function<int(uint8_t, uint8_t)> wait;
+        std::function<int(Lines, Lines)> wait;
         uint64_t limitUs;
     } cases[] = {
-        {"waitLines", [this](uint8_t m, uint8_t b) { return cable.waitLines(m, b); }, 1000000},
-        {"waitLinesFor 250 us", [this](uint8_t m, uint8_t b) { return cable.waitLinesFor(m, b, 250); }, 250},
+        {"waitLines", [this](Lines m, Lines b) { return cable.waitLines(m, b); }, 1000000},
+        {"waitLinesFor 250 us", [this](Lines m, Lines b) { return cable.waitLinesFor(m, b, 250); }, 250},
     };
     for (const auto& c : cases) {
         uint64_t start = clock.now();
@@ -209,7 +214,7 @@ TEST_F(CableLines, WaitsTimeOutAfterTheirLimit) {
         EXPECT_GE(waited, limit) << c.what;
         EXPECT_LT(waited, limit + 5 * kUs) << c.what;
         // A timed-out wait leaves nothing behind: the next one on matching lines returns at once.
-        EXPECT_EQ(c.wait(kAtn, 0), 0) << c.what;
+        EXPECT_EQ(c.wait(kAtn, Lines()), 0) << c.what;
     }
 }
 
@@ -233,10 +238,10 @@ TEST_F(CableLines, SetLinesKeepsTheOtherControlBits) {
     EXPECT_EQ(bus.lines(), kLineData);
     EXPECT_EQ(cable.getLines(kData), kData);
     cable.setLines(kData | kClock, kData | kClock);
-    cable.setLines(kData, 0);
+    cable.setLines(kData, Lines());
     EXPECT_EQ(board->in(0x37a), 0xe6);
     EXPECT_EQ(bus.lines(), kLineClock);
-    cable.setLines(kClock, 0);
+    cable.setLines(kClock, Lines());
     EXPECT_EQ(board->in(0x37a), 0xe4);
     EXPECT_EQ(bus.lines(), 0);
 }

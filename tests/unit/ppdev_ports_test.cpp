@@ -23,7 +23,7 @@ namespace {
 
 using Kind = SimBoard::Kind;
 
-constexpr uint8_t kAtn = 0x01, kClock = 0x02, kData = 0x08;
+constexpr uint8_t kCtrlAtn = 0x01;  // ATN's control bit
 
 // A simulated board and the ppdev driver's view of it: /dev/parportN claimed for each
 // base of `claimed`, the printer-port table as the kernel lists the board's ports.
@@ -97,8 +97,8 @@ TEST(PpdevPorts, TheDriversControlRegisterNeverShowsAnotherDevicesPull) {
     p.board.plugCable(0x378, p.bus);
     p.open({0x378}, {0x378});
     LinePulseDevice c64(p.bus, {{p.clock.now(), kLineAtn, UINT64_MAX}});
-    EXPECT_EQ(p.board.in(0x37a) & kAtn, kAtn) << "the pins";
-    EXPECT_EQ(p.io->in(0x37a) & kAtn, 0) << "the driver's copy";
+    EXPECT_EQ(p.board.in(0x37a) & kCtrlAtn, kCtrlAtn) << "the pins";
+    EXPECT_EQ(p.io->in(0x37a) & kCtrlAtn, 0) << "the driver's copy";
 }
 
 TEST(PpdevPorts, ACableWithoutTheStatusWiresIsFoundButRefused) {
@@ -131,18 +131,18 @@ TEST(PpdevPorts, WithTheStatusWiresTheCableReadsTheLinesThere) {
     EXPECT_TRUE(cable._linesOnStatus);
     EXPECT_EQ(console.text().rfind("cable detected at 378h, lines read on the status inputs.\n", 0), 0u)
         << console.text();
-    EXPECT_EQ(cable.getLines(kAtn | kClock | kData), 0);
+    EXPECT_EQ(cable.getLines(Lines::all()), Lines());
 
     const uint64_t start = p.clock.now();
     LinePulseDevice c64(p.bus, {{start + 300 * kUs, kLineAtn, 100 * kUs}, {start + 500 * kUs, kLineClock, UINT64_MAX}});
-    EXPECT_EQ(cable.waitLines(kAtn, kAtn), 0);
+    EXPECT_EQ(cable.waitLines(Line::Atn, Line::Atn), 0);
     EXPECT_GE(p.clock.now() - start, 300 * kUs);
     EXPECT_LT(p.clock.now() - start, 310 * kUs);
-    EXPECT_EQ(cable.waitLines(kAtn | kClock, kClock), 0);
+    EXPECT_EQ(cable.waitLines(Line::Atn | Line::Clock, Line::Clock), 0);
     EXPECT_GE(p.clock.now() - start, 500 * kUs);
-    cable.setLines(kData, kData);
+    cable.setLines(Line::Data, Line::Data);
     EXPECT_EQ(p.bus.outputs(0), kLineData);
-    EXPECT_EQ(cable.getLines(kAtn | kClock | kData), kClock | kData);
+    EXPECT_EQ(cable.getLines(Lines::all()), Line::Clock | Line::Data);
 }
 
 TEST(PpdevPorts, StatusWiresThatDoNotFollowEachLineAreRefused) {
