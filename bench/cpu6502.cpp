@@ -80,7 +80,7 @@ double machine(const VicDmaSchedule& vic, uint16_t latch) {
     int64_t t0 = nowNs();
     for (uint64_t i = 0; i < kCycles; ++i) {
         // The drive answers each strobe at once by mirroring ATN on CLOCK.
-        uint8_t others = (c64->pulled() & kLineAtn) ? 0 : kLineClock;
+        const Lines others = c64->pulled().has(Line::Atn) ? Lines() : Lines(Line::Clock);
         stalled += c64->step(others) == Cpu6502::Cycle::kStalled;
     }
     double rate = static_cast<double>(kCycles) / (static_cast<double>(nowNs() - t0) / 1e9);

@@ -49,7 +49,7 @@ double cpuSeconds() {
 
 struct Case {
     const char* name;
-    uint8_t line;  // 0: none, the drive idle as the peer
+    Lines line;  // none: the drive idle as the peer
 };
 
 // In the child: runs the drive with `line` held and prints the case's figures.
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     if (scratch.dir().empty()) return 1;
     std::filesystem::create_directories(scratch / "emu/c64/data");
     const Case cases[] = {
-        {"no line held", 0}, {"ATN held", kLineAtn}, {"CLOCK held", kLineClock}, {"DATA held", kLineData}};
+        {"no line held", Lines()}, {"ATN held", Line::Atn}, {"CLOCK held", Line::Clock}, {"DATA held", Line::Data}};
     int failed = 0;
     for (const Case& c : cases) {
         std::fflush(stdout);

@@ -77,8 +77,8 @@ public:
     uint64_t nextEventTime() const override { return UINT64_MAX; }
     void step(uint64_t) override {}
     void linesChanged(uint64_t now) override {
-        const bool atn = _bus.lines() & kLineAtn;
-        const bool driveData = _bus.outputs(0) & kLineData;
+        const bool atn = _bus.lines().has(Line::Atn);
+        const bool driveData = _bus.outputs(0).has(Line::Data);
         // The drive moves its lines only while it handles a command.
         if (_bus.outputs(0) != _driveOutputs) _ui.commandSeen();
         _driveOutputs = _bus.outputs(0);
@@ -106,7 +106,7 @@ private:
     TimedUserInterface& _ui;
     bool _atn = false;
     bool _waiting = false;
-    uint8_t _driveOutputs = 0;
+    Lines _driveOutputs;
     uint64_t _since = 0;
 };
 

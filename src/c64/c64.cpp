@@ -29,7 +29,7 @@ C64Device::C64Device(SimBus& bus, const Options& options)
       _latchLow(options.timerLatchLow),
       _hangCycles(_timing.cyclesFor(options.hang)),
       _epoch(bus.now()) {
-    drive(kLineClock, true);  // IOINIT ends holding CLOCK
+    drive(Line::Clock, true);  // IOINIT ends holding CLOCK
 }
 
 C64Device::~C64Device() {
@@ -65,8 +65,8 @@ C64Device::Stuck C64Device::hang(const char* where) {
     return Stuck{};
 }
 
-void C64Device::drive(uint8_t line, bool pull) {
-    _out = static_cast<uint8_t>(pull ? _out | line : _out & ~line);
+void C64Device::drive(Line line, bool pull) {
+    _out = pull ? _out | line : _out & ~line;
     _bus.setOutputs(_slot, _out, now());
 }
 
@@ -127,7 +127,7 @@ void C64Device::reset() {
     _st = 0;
     Cycles at = cycleAtBusTime(_bus.now());
     if (at > _cycle) _cycle = at;
-    _out = kLineClock;
+    _out = Line::Clock;
     _bus.setOutputs(_slot, _out, now());
 }
 
@@ -145,8 +145,8 @@ void C64Device::step(uint64_t t) {
             _report.endNs = t;
             _busy = false;
         }
-        _out = 0;
-        _bus.setOutputs(_slot, 0, t);
+        _out = Lines();
+        _bus.setOutputs(_slot, Lines(), t);
         return;
     }
     _cycle = _wake;
@@ -282,17 +282,17 @@ SimTask<void> C64Device::doLoad(const Step& s) {
 
 // ---- KERNAL serial routines ------------------------------------------------------------
 
-SimTask<void> C64Device::lineCall(uint8_t line, bool pull) {
+SimTask<void> C64Device::lineCall(Line line, bool pull) {
     co_await cpu(16);
     drive(line, pull);
     co_await cpu(6);
 }
 
-SimTask<uint8_t> C64Device::debpia() {
+SimTask<Lines> C64Device::debpia() {
     co_await cpu(10);
-    uint8_t b;
+    Lines b;
     for (;;) {
-        uint8_t a = readPort();
+        Lines a = readPort();
         co_await cpu(4);
         b = readPort();
         if (a == b) break;
@@ -302,11 +302,11 @@ SimTask<uint8_t> C64Device::debpia() {
     co_return b;
 }
 
-SimTask<uint8_t> C64Device::waitDebounced(uint8_t line, bool pulled, const char* where) {
+SimTask<Lines> C64Device::waitDebounced(Line line, bool pulled, const char* where) {
     Cycles since = _cycle;
     for (;;) {
-        uint8_t v = co_await debpia();
-        if (((v & line) != 0) == pulled) {
+        Lines v = co_await debpia();
+        if (v.has(line) == pulled) {
             co_await cpu(2);
             co_return v;
         }
@@ -315,20 +315,20 @@ SimTask<uint8_t> C64Device::waitDebounced(uint8_t line, bool pulled, const char*
     }
 }
 
-SimTask<uint8_t> C64Device::waitBit(bool clockPulled, const char* where) {
+SimTask<Lines> C64Device::waitBit(bool clockPulled, const char* where) {
     // LDA, CMP, BNE, ASL, BPL/BMI: 15 cycles a turn.
     Cycles since = _cycle;
     for (;;) {
         co_await cpu(4);
-        uint8_t a = readPort();
+        Lines a = readPort();
         co_await cpu(4);
-        uint8_t b = readPort();
+        Lines b = readPort();
         if (a != b) {
             co_await cpu(3);
             continue;
         }
         co_await cpu(4);
-        if (((b & kLineClock) != 0) == clockPulled) {
+        if (b.has(Line::Clock) == clockPulled) {
             co_await cpu(2);
             co_return b;
         }
@@ -339,15 +339,15 @@ SimTask<uint8_t> C64Device::waitBit(bool clockPulled, const char* where) {
 
 SimTask<void> C64Device::scatn() {
     co_await cpu(16);
-    drive(kLineAtn, false);
+    drive(Line::Atn, false);
     co_await cpu(6);
 }
 
 SimTask<void> C64Device::dladlh() {
     co_await cpu(6 + 55);
-    co_await lineCall(kLineClock, false);
+    co_await lineCall(Line::Clock, false);
     co_await cpu(3 + 10);  // JMP DATAHI
-    drive(kLineData, false);
+    drive(Line::Data, false);
     co_await cpu(6);
 }
 
@@ -365,43 +365,43 @@ SimTask<void> C64Device::serialError(uint8_t bits) {
 
 SimTask<void> C64Device::isoura() {
     co_await cpu(2);
-    co_await lineCall(kLineClock, true);
-    co_await lineCall(kLineData, false);
+    co_await lineCall(Line::Clock, true);
+    co_await lineCall(Line::Data, false);
     co_await cpu(kW1msCycles);
     co_await isour();
 }
 
 SimTask<void> C64Device::isour() {
     co_await cpu(2);
-    co_await lineCall(kLineData, false);
+    co_await lineCall(Line::Data, false);
     // One sample: a device that is there holds DATA now.
-    uint8_t v = co_await debpia();
+    Lines v = co_await debpia();
     co_await cpu(2);
-    if (!(v & kLineData)) {
+    if (!(v & Line::Data)) {
         co_await serialError(kStDeviceNotPresent);
         co_return;
     }
-    co_await lineCall(kLineClock, false);  // ready to send
+    co_await lineCall(Line::Clock, false);  // ready to send
     co_await cpu(3 + 2);
     if (_eoiNext) {
-        co_await waitDebounced(kLineData, false, "ISOUR waiting for the listener's ready-for-data");
-        co_await waitDebounced(kLineData, true, "ISOUR waiting for the listener's end-of-data answer");
+        co_await waitDebounced(Line::Data, false, "ISOUR waiting for the listener's ready-for-data");
+        co_await waitDebounced(Line::Data, true, "ISOUR waiting for the listener's end-of-data answer");
     }
-    co_await waitDebounced(kLineData, false, "ISOUR waiting for the listener's ready-for-data");
-    co_await lineCall(kLineClock, true);
+    co_await waitDebounced(Line::Data, false, "ISOUR waiting for the listener's ready-for-data");
+    co_await lineCall(Line::Clock, true);
     co_await cpu(2 + 3);
     for (int bit = 0; bit < 8; ++bit) {
-        uint8_t b;
+        Lines b;
         for (;;) {
             co_await cpu(4);
-            uint8_t a = readPort();
+            Lines a = readPort();
             co_await cpu(4);
             b = readPort();
             if (a == b) break;
             co_await cpu(3);
         }
         co_await cpu(2 + 2);
-        if (b & kLineData) {  // the listener pulls DATA while the bits go out
+        if (b & Line::Data) {  // the listener pulls DATA while the bits go out
             co_await cpu(3);
             co_await serialError(kStWriteTimeout);
             co_return;
@@ -409,16 +409,16 @@ SimTask<void> C64Device::isour() {
         co_await cpu(2 + 5);
         if ((_bsour >> bit) & 1) {
             co_await cpu(3);
-            co_await lineCall(kLineData, false);
+            co_await lineCall(Line::Data, false);
         } else {
             co_await cpu(2);
-            co_await lineCall(kLineData, true);
+            co_await lineCall(Line::Data, true);
             co_await cpu(3);
         }
         co_await cpu(16);
-        drive(kLineClock, false);  // the bit is valid
+        drive(Line::Clock, false);  // the bit is valid
         co_await cpu(26);
-        _out = static_cast<uint8_t>((_out | kLineClock) & ~kLineData);
+        _out = (_out | Line::Clock) & ~Line::Data;
         _bus.setOutputs(_slot, _out, now());
         co_await cpu(bit < 7 ? 5 + 3 : 5 + 2);
     }
@@ -434,8 +434,8 @@ SimTask<void> C64Device::isour() {
             co_return;
         }
         co_await cpu(2 + 2);
-        uint8_t ack = co_await debpia();
-        if (ack & kLineData) {
+        Lines ack = co_await debpia();
+        if (ack & Line::Data) {
             co_await cpu(2);
             break;
         }
@@ -457,16 +457,16 @@ SimTask<void> C64Device::list1(uint8_t command) {
     }
     co_await cpu(4 + 3 + 2);
     _bsour = command;
-    co_await lineCall(kLineData, false);
+    co_await lineCall(Line::Data, false);
     co_await cpu(2);
     if (command == kBusUnlisten) {
         co_await cpu(2);
-        co_await lineCall(kLineClock, false);
+        co_await lineCall(Line::Clock, false);
     } else {
         co_await cpu(3);
     }
     co_await cpu(4 + 2 + 4);
-    drive(kLineAtn, true);
+    drive(Line::Atn, true);
     co_await isoura();
 }
 
@@ -487,7 +487,7 @@ SimTask<void> C64Device::second(uint8_t sa) {
     co_await secondary(sa);
     // Falls into SCATN: ATN released, CLOCK still held.
     co_await cpu(14);
-    drive(kLineAtn, false);
+    drive(Line::Atn, false);
     co_await cpu(6);
 }
 
@@ -495,10 +495,10 @@ SimTask<void> C64Device::tksa(uint8_t sa) {
     co_await secondary(sa);
     // The turnaround: listener now, waiting for the device to take CLOCK.
     co_await cpu(2);
-    co_await lineCall(kLineData, true);
+    co_await lineCall(Line::Data, true);
     co_await scatn();
-    co_await lineCall(kLineClock, false);
-    co_await waitDebounced(kLineClock, true, "TKSA waiting for the device to take CLOCK");
+    co_await lineCall(Line::Clock, false);
+    co_await waitDebounced(Line::Clock, true, "TKSA waiting for the device to take CLOCK");
     co_await cpu(2 + 6);
 }
 
@@ -510,9 +510,9 @@ SimTask<void> C64Device::unlisten() {
 
 SimTask<void> C64Device::untalk() {
     co_await cpu(6 + 2);
-    co_await lineCall(kLineClock, true);
+    co_await lineCall(Line::Clock, true);
     co_await cpu(4 + 2 + 4);
-    drive(kLineAtn, true);
+    drive(Line::Atn, true);
     co_await cpu(2 + 4);
     co_await list1(kBusUntalk);
     co_await dlabye();
@@ -534,13 +534,13 @@ SimTask<void> C64Device::ciout(uint8_t b) {
 
 SimTask<uint8_t> C64Device::acptr() {
     co_await cpu(6 + 2 + 2 + 3);
-    co_await lineCall(kLineClock, false);
-    co_await waitDebounced(kLineClock, false, "ACPTR waiting for the talker's ready-to-send");
+    co_await lineCall(Line::Clock, false);
+    co_await waitDebounced(Line::Clock, false, "ACPTR waiting for the talker's ready-to-send");
     bool eoiPass = false;
     for (;;) {
         co_await cpu(2 + 4 + 2 + 4);
         Cycles timerEnd = _cycle + Cycles(kTyeTimerCycles + _latchLow);
-        co_await lineCall(kLineData, false);  // ready for data
+        co_await lineCall(Line::Data, false);  // ready for data
         co_await cpu(4);
         bool expired = false;
         for (;;) {
@@ -551,8 +551,8 @@ SimTask<uint8_t> C64Device::acptr() {
                 break;
             }
             co_await cpu(2 + 2);
-            uint8_t v = co_await debpia();
-            if (v & kLineClock) {
+            Lines v = co_await debpia();
+            if (v & Line::Clock) {
                 co_await cpu(2 + 3);
                 break;
             }
@@ -569,10 +569,10 @@ SimTask<uint8_t> C64Device::acptr() {
         co_await cpu(1);
         co_await cpu(16);
         // A talker that signals end-of-data waits for this answer before it takes CLOCK.
-        if (_bus.lines() & kLineClock) _report.spuriousEoi = true;
-        drive(kLineData, true);
+        if (_bus.lines() & Line::Clock) _report.spuriousEoi = true;
+        drive(Line::Data, true);
         co_await cpu(6);
-        co_await lineCall(kLineClock, false);
+        co_await lineCall(Line::Clock, false);
         co_await cpu(2 + 18 + 5 + 3);
         _st = static_cast<uint8_t>(_st | kStEoi);
         eoiPass = true;
@@ -580,14 +580,14 @@ SimTask<uint8_t> C64Device::acptr() {
     co_await cpu(2 + 3);
     uint8_t value = 0;
     for (int bit = 0; bit < 8; ++bit) {
-        uint8_t v = co_await waitBit(false, "ACPTR waiting for a bit");
-        value = static_cast<uint8_t>(value | ((v & kLineData) ? 0 : 1) << bit);
+        Lines v = co_await waitBit(false, "ACPTR waiting for a bit");
+        value = static_cast<uint8_t>(value | ((v & Line::Data) ? 0 : 1) << bit);
         co_await cpu(5);
         co_await waitBit(true, "ACPTR waiting for the end of a bit");
         co_await cpu(bit < 7 ? 5 + 3 : 5 + 2);
     }
     _bsour = value;
-    co_await lineCall(kLineData, true);  // frame handshake
+    co_await lineCall(Line::Data, true);  // frame handshake
     co_await cpu(3);
     if (_st & kStEoi) {
         co_await cpu(2);

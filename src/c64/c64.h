@@ -116,8 +116,8 @@ private:
     Stuck hang(const char* where);
     bool hangDue(Cycles since) const { return _cycle - since > _hangCycles; }
 
-    uint8_t readPort() const { return static_cast<uint8_t>(_bus.lines() & (kLineClock | kLineData)); }
-    void drive(uint8_t line, bool pull);
+    Lines readPort() const { return _bus.lines() & (Line::Clock | Line::Data); }
+    void drive(Line line, bool pull);
     // Bus time of the present cycle.
     uint64_t now() const { return (_epoch + _timing.nanoseconds(_cycle)).count(); }
     // The present cycle, or the first after it, at bus time `ns`.
@@ -132,13 +132,13 @@ private:
 
     // KERNAL routines, with their addresses in the C64's ROM.
     // CLKHI/CLKLO (EE85h/EE8Eh) for CLOCK, DATAHI/DATALO (EE97h/EEA0h) for DATA.
-    SimTask<void> lineCall(uint8_t line, bool pull);
-    SimTask<uint8_t> debpia();  // DEBPIA EEA9h: the port read until two reads agree
+    SimTask<void> lineCall(Line line, bool pull);
+    SimTask<Lines> debpia();  // DEBPIA EEA9h: the port read until two reads agree
     // A DEBPIA loop until `line` is pulled or released as `pulled` asks; a hang, named by
     // `where`, once it waits too long.
-    SimTask<uint8_t> waitDebounced(uint8_t line, bool pulled, const char* where);
+    SimTask<Lines> waitDebounced(Line line, bool pulled, const char* where);
     // ACPTR's loop (EE13h on) for one CLOCK edge of a bit.
-    SimTask<uint8_t> waitBit(bool clockPulled, const char* where);
+    SimTask<Lines> waitBit(bool clockPulled, const char* where);
     SimTask<void> isoura();  // ISOURA ED36h: CLOCK pulled, DATA released, the 1 ms wait
     SimTask<void> isour();   // ISOUR ED40h: one byte sent, with EOI when due
     SimTask<void> serialError(uint8_t bits);  // NODEV EDADh / FRMERR EDB0h: ST |= `bits`
@@ -172,7 +172,7 @@ private:
     bool _busy = false;
     std::function<bool()> _stopKey;
     bool _vanished = false;
-    uint8_t _out = 0;
+    Lines _out;
 
     // KERNAL state
     uint8_t _st = 0;

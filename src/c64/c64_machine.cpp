@@ -13,8 +13,8 @@ void C64Machine::setUpAsKernal(uint16_t latch) {
     _cia1.write(Cia::kCra, 0x11);
 }
 
-Cpu6502::Cycle C64Machine::step(uint8_t pulledByOthers) {
-    _cia2.setPortAInput(util_ciaSerialInput(static_cast<uint8_t>(pulledByOthers | pulled())));
+Cpu6502::Cycle C64Machine::step(Lines pulledByOthers) {
+    _cia2.setPortAInput(util_ciaSerialInput(pulledByOthers | pulled()));
     _cpu.setIrq(_cia1.irq());
     _cpu.setNmi(_cia2.irq());
     Cpu6502::Cycle done = _cpu.step(_vic.rdy(_now));
@@ -24,7 +24,7 @@ Cpu6502::Cycle C64Machine::step(uint8_t pulledByOthers) {
     return done;
 }
 
-uint8_t C64Machine::pulled() const { return util_ciaSerialPulled(_cia2.portAPins()); }
+Lines C64Machine::pulled() const { return util_ciaSerialPulled(_cia2.portAPins()); }
 
 void C64Machine::load(uint16_t at, const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) _ram[at++] = b;

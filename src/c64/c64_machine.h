@@ -7,6 +7,7 @@
 #include "c64/cia.h"
 #include "c64/cpu6502.h"
 #include "c64/vic_dma.h"
+#include "link/bus_lines.h"
 #include "sim/sim_time.h"
 
 // The parts of a C64 that a loader running on it meets, stepped one clock cycle at a time:
@@ -25,10 +26,10 @@ public:
     // none pulled, CIA 1's timer A running with `latch` and its interrupt enabled.
     void setUpAsKernal(uint16_t latch);
 
-    // One clock cycle while `pulledByOthers` (BusLine bits) are held by the other devices.
-    Cpu6502::Cycle step(uint8_t pulledByOthers);
+    // One clock cycle while `pulledByOthers` are held by the other devices.
+    Cpu6502::Cycle step(Lines pulledByOthers);
     // The serial lines the C64 pulls.
-    uint8_t pulled() const;
+    Lines pulled() const;
     // Cycles stepped since power-on; cycle 0 is the first cycle of raster line 0.
     Cycles now() const { return _now; }
 

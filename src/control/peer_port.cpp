@@ -17,10 +17,10 @@ namespace {
 
 constexpr int kAnswerMs = 5000;  // a peer this slow is taken for gone
 constexpr size_t kMaxLine = 64;
-constexpr uint8_t kAllLines = kLineAtn | kLineClock | kLineData;
+constexpr unsigned kAllLines = Lines::all().bits();
 
 // "OUTPUTS NEXT" with OUTPUTS 0..7 and NEXT a time in nanoseconds or "-".
-bool parseAnswer(const std::string& line, uint8_t& outputs, uint64_t& next) {
+bool parseAnswer(const std::string& line, Lines& outputs, uint64_t& next) {
     unsigned lines;
     char nextText[32];
     if (std::sscanf(line.c_str(), "%u %31s", &lines, nextText) != 2 || lines > kAllLines) return false;
@@ -33,7 +33,7 @@ bool parseAnswer(const std::string& line, uint8_t& outputs, uint64_t& next) {
         if (*end || errno || nextText[0] == '-') return false;
         next = value;
     }
-    outputs = static_cast<uint8_t>(lines);
+    outputs = Lines::fromBits(static_cast<uint8_t>(lines));
     return true;
 }
 
@@ -44,8 +44,8 @@ SimPeerPort::SimPeerPort(SimBus& bus, FileDescriptor fd, std::string early)
     fcntl(_fd.get(), F_SETFL, fcntl(_fd.get(), F_GETFL) & ~O_NONBLOCK);
     _lastOthers = others();
     char greeting[96];
-    std::snprintf(greeting, sizeof greeting, "IECDRIVE-PEER 1 %" PRIu64 " %u\n", bus.now(), _lastOthers);
-    uint8_t outputs;
+    std::snprintf(greeting, sizeof greeting, "IECDRIVE-PEER 1 %" PRIu64 " %u\n", bus.now(), _lastOthers.bits());
+    Lines outputs;
     uint64_t next;
     if (!exchange(greeting, outputs, next)) return;
     _next = next;
@@ -58,18 +58,18 @@ SimPeerPort::~SimPeerPort() {
     _bus.detach(this);
 }
 
-uint8_t SimPeerPort::others() const { return _bus.linesExcept(_slot); }
+Lines SimPeerPort::others() const { return _bus.linesExcept(_slot); }
 
 void SimPeerPort::drop(const char* why) {
     logf("SimPeerPort: the peer left the bus (%s)\n", why);
     _fd.reset();
     _next = UINT64_MAX;
     // Its lines are let go at the next step, outside any notification under way.
-    _pending = 0;
+    _pending = Lines();
     _applyAt = _bus.now();
 }
 
-bool SimPeerPort::exchange(const std::string& message, uint8_t& outputs, uint64_t& next) {
+bool SimPeerPort::exchange(const std::string& message, Lines& outputs, uint64_t& next) {
     if (!_fd.valid()) return false;
     if (!util_sendAll(_fd.get(), message.data(), message.size(), kAnswerMs)) {
         drop("cannot write");
@@ -114,8 +114,8 @@ void SimPeerPort::step(uint64_t now) {
         return;
     }
     char message[64];
-    std::snprintf(message, sizeof message, "T %" PRIu64 " %u\n", now, others());
-    uint8_t outputs;
+    std::snprintf(message, sizeof message, "T %" PRIu64 " %u\n", now, others().bits());
+    Lines outputs;
     uint64_t next;
     if (!exchange(message, outputs, next)) return;
     _next = next > now ? next : now + 1;
@@ -123,11 +123,11 @@ void SimPeerPort::step(uint64_t now) {
 }
 
 void SimPeerPort::linesChanged(uint64_t now) {
-    uint8_t seen = others();
+    const Lines seen = others();
     if (!_fd.valid() || seen == _lastOthers) return;  // the peer's own change, or none
     _lastOthers = seen;
     char message[64];
-    std::snprintf(message, sizeof message, "L %" PRIu64 " %u\n", now, seen);
+    std::snprintf(message, sizeof message, "L %" PRIu64 " %u\n", now, seen.bits());
     uint64_t next;
     if (!exchange(message, _pending, next)) return;
     _applyAt = now;

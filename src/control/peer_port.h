@@ -29,16 +29,16 @@ public:
 
 private:
     // Sends one message and reads its answer; drops the peer on any failure.
-    bool exchange(const std::string& message, uint8_t& outputs, uint64_t& next);
+    bool exchange(const std::string& message, Lines& outputs, uint64_t& next);
     void drop(const char* why);
-    uint8_t others() const;
+    Lines others() const;
 
     SimBus& _bus;
     int _slot;
     FileDescriptor _fd;
     std::string _in;
-    uint8_t _lastOthers = 0;
+    Lines _lastOthers;
     uint64_t _next = UINT64_MAX;      // the peer's own next action
     uint64_t _applyAt = UINT64_MAX;   // outputs answered to a line change, due then
-    uint8_t _pending = 0;
+    Lines _pending;
 };

@@ -81,11 +81,11 @@ LinePulseDevice::LinePulseDevice(SimBus& bus, std::vector<Pulse> pulses)
 LinePulseDevice::~LinePulseDevice() { _bus.detach(this); }
 
 std::vector<LinePulseDevice::Pulse> LinePulseDevice::noise(unsigned seed, uint64_t fromNs, uint64_t toNs, int count,
-                                                           uint8_t lines, uint64_t forNs) {
+                                                           Lines lines, uint64_t forNs) {
     std::mt19937_64 random(seed);
-    std::vector<uint8_t> choices;
-    for (uint8_t line : {kLineAtn, kLineClock, kLineData})
-        if (lines & line) choices.push_back(line);
+    std::vector<Line> choices;
+    for (Line line : {Line::Atn, Line::Clock, Line::Data})
+        if (lines.has(line)) choices.push_back(line);
     std::vector<Pulse> out;
     for (int i = 0; i < count; ++i)
         out.push_back({fromNs + random() % (toNs - fromNs), choices[random() % choices.size()], forNs});
@@ -108,7 +108,7 @@ void LinePulseDevice::step(uint64_t now) {
     if (_on) {
         _on = false;
         ++_next;
-        _bus.setOutputs(_slot, 0, now);
+        _bus.setOutputs(_slot, Lines(), now);
     } else {
         _on = true;
         _bus.setOutputs(_slot, p.lines, now);

@@ -75,7 +75,7 @@ class LinePulseDevice : public SimDevice {
 public:
     struct Pulse {
         uint64_t atNs;
-        uint8_t lines;
+        Lines lines;
         uint64_t forNs;
     };
     // Pulses in time order; they may not overlap.
@@ -84,7 +84,7 @@ public:
 
     // `count` short pulses, each of one of `lines` for `forNs`, at random times between `fromNs` and
     // `toNs`, drawn from `seed`.
-    static std::vector<Pulse> noise(unsigned seed, uint64_t fromNs, uint64_t toNs, int count, uint8_t lines,
+    static std::vector<Pulse> noise(unsigned seed, uint64_t fromNs, uint64_t toNs, int count, Lines lines,
                                     uint64_t forNs);
 
     uint64_t nextEventTime() const override;

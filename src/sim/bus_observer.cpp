@@ -64,7 +64,7 @@ void BusObserverDevice::flushData() {
 }
 
 void BusObserverDevice::byteDone() {
-    if (_lines & kLineAtn) {
+    if (_lines & Line::Atn) {
         flushData();
         _words.push_back(commandWord(_value));
     } else {
@@ -86,15 +86,15 @@ void BusObserverDevice::startBits() {
 }
 
 void BusObserverDevice::linesChanged(uint64_t now) {
-    uint8_t before = _lines;
+    const Lines before = _lines;
     _lines = _bus.lines();
-    uint8_t changed = before ^ _lines;
-    if (changed & kLineAtn) {
-        if (_lines & kLineAtn) flushData();
+    const Lines changed = before ^ _lines;
+    if (changed & Line::Atn) {
+        if (_lines & Line::Atn) flushData();
         _state = State::kWaitReady;
     }
-    bool clock = _lines & kLineClock, data = _lines & kLineData;
-    bool clockChanged = changed & kLineClock, dataChanged = changed & kLineData;
+    bool clock = _lines.has(Line::Clock), data = _lines.has(Line::Data);
+    bool clockChanged = changed.has(Line::Clock), dataChanged = changed.has(Line::Data);
     switch (_state) {
     case State::kWaitReady:
         if (clockChanged && !clock) {

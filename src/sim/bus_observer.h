@@ -32,7 +32,7 @@ private:
     void flushData();
 
     SimBus& _bus;
-    uint8_t _lines = 0;
+    Lines _lines;
     State _state = State::kWaitReady;
     uint64_t _readyForDataNs = 0;
     bool _eoi = false;

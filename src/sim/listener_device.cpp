@@ -9,35 +9,35 @@ constexpr uint64_t kReactionNs = 5000;
 
 SimListenerDevice::SimListenerDevice(SimBus& bus, int device) : SimActor(bus, kReactionNs), _device(device) {}
 
-void SimListenerDevice::onLinesChanged(uint8_t before, uint8_t after) {
+void SimListenerDevice::onLinesChanged(Lines before, Lines after) {
     // Every device answers the falling edge of ATN, whatever it was doing.
-    if (!(before & kLineAtn) && (after & kLineAtn)) restart(underAtn());
+    if (!before.has(Line::Atn) && after.has(Line::Atn)) restart(underAtn());
 }
 
 SimTask<int> SimListenerDevice::receive(bool& eoi) {
     eoi = false;
-    bool atn = lines() & kLineAtn;
-    co_await until(kLineClock, 0);
-    if (((lines() & kLineAtn) != 0) != atn) co_return -1;
-    setOutputs(0);  // ready for data
-    if (!co_await until(kLineClock, kLineClock, kTyeMinNs)) {
+    bool atn = lines().has(Line::Atn);
+    co_await until(Line::Clock, Lines());
+    if (lines().has(Line::Atn) != atn) co_return -1;
+    setOutputs(Lines());  // ready for data
+    if (!co_await until(Line::Clock, Line::Clock, kTyeMinNs)) {
         eoi = true;
-        setOutputs(kLineData);
+        setOutputs(Line::Data);
         co_await after(kTeiDeviceMinNs);
-        setOutputs(0);
-        co_await until(kLineClock, kLineClock);
+        setOutputs(Lines());
+        co_await until(Line::Clock, Line::Clock);
     }
     int value = co_await listenBits();
-    setOutputs(kLineData);  // byte accepted
+    setOutputs(Line::Data);  // byte accepted
     co_return value;
 }
 
 SimTask<void> SimListenerDevice::underAtn() {
     co_await after(kReactionNs);
-    setOutputs(kLineData);
+    setOutputs(Line::Data);
     // The controller takes CLOCK before its first command byte; a CLOCK released just
     // before ATN (as UNLISTEN does) is no ready-to-send.
-    co_await until(kLineClock, kLineClock);
+    co_await until(Line::Clock, Line::Clock);
     for (;;) {
         bool eoi;
         int b = co_await receive(eoi);
@@ -49,13 +49,13 @@ SimTask<void> SimListenerDevice::underAtn() {
             _addressed = busIsListen(command) && busDevice(command) == _device;
             if (!_addressed) break;
         }
-        if (!(lines() & kLineAtn)) break;
+        if (!lines().has(Line::Atn)) break;
     }
     if (!_addressed) {
-        setOutputs(0);
+        setOutputs(Lines());
         co_return;
     }
-    co_await until(kLineAtn, 0);
+    co_await until(Line::Atn, Lines());
     co_await listening();
 }
 

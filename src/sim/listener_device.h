@@ -15,7 +15,7 @@ public:
     const std::string& received() const { return _received; }
 
 protected:
-    void onLinesChanged(uint8_t before, uint8_t after) override;
+    void onLinesChanged(Lines before, Lines after) override;
 
 private:
     SimTask<void> underAtn();

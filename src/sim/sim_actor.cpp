@@ -49,7 +49,7 @@ void SimActor::step(uint64_t now) {
 
 void SimActor::linesChanged(uint64_t now) {
     _now = now;
-    uint8_t before = _lines;
+    const Lines before = _lines;
     _lines = _bus.lines();
     if (before != _lines) onLinesChanged(before, _lines);
     if (_waitingLines && matches(_mask, _want)) {
@@ -64,14 +64,14 @@ void SimActor::restart(SimTask<void> task) {
     _bus.reschedule();
 }
 
-void SimActor::setOutputs(uint8_t asserted) { _bus.setOutputs(_slot, asserted, _now); }
+void SimActor::setOutputs(Lines asserted) { _bus.setOutputs(_slot, asserted, _now); }
 
 SimTask<int> SimActor::listenBits() {
     int value = 0;
     for (int bit = 0; bit < 8; ++bit) {
-        co_await until(kLineClock, 0);
-        if (!(lines() & kLineData)) value |= 1 << bit;
-        co_await until(kLineClock, kLineClock);
+        co_await until(Line::Clock, Lines());
+        if (!lines().has(Line::Data)) value |= 1 << bit;
+        co_await until(Line::Clock, Line::Clock);
     }
     co_return value;
 }

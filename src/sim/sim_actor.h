@@ -32,7 +32,7 @@ protected:
     // Resumes with true once (lines & mask) == want, false when timeoutNs passes first.
     struct Until {
         SimActor* actor;
-        uint8_t mask, want;
+        Lines mask, want;
         uint64_t timeoutNs;
         bool await_ready() const noexcept { return actor->matches(mask, want); }
         void await_suspend(std::coroutine_handle<> h) noexcept;
@@ -40,7 +40,7 @@ protected:
     };
 
     Delay after(uint64_t ns) { return Delay{this, ns}; }
-    Until until(uint8_t mask, uint8_t want, uint64_t timeoutNs = kForever) { return Until{this, mask, want, timeoutNs}; }
+    Until until(Lines mask, Lines want, uint64_t timeoutNs = kForever) { return Until{this, mask, want, timeoutNs}; }
 
     // A listener's eight bits of a byte, each read while CLOCK is released (DATA released is
     // a 1); ends with CLOCK held after the last bit.
@@ -49,21 +49,21 @@ protected:
     // Drops whatever runs and starts `task` at the present time (once the running coroutine,
     // if any, has suspended).
     void restart(SimTask<void> task);
-    void setOutputs(uint8_t asserted);
-    uint8_t lines() const { return _bus.lines(); }
+    void setOutputs(Lines asserted);
+    Lines lines() const { return _bus.lines(); }
     uint64_t now() const { return _now; }
     // A line change seen by the actor; called before any waiting coroutine is considered.
-    virtual void onLinesChanged(uint8_t /*before*/, uint8_t /*after*/) {}
+    virtual void onLinesChanged(Lines /*before*/, Lines /*after*/) {}
 
     SimBus& _bus;
 
 private:
-    bool matches(uint8_t mask, uint8_t want) const { return (_bus.lines() & mask) == want; }
+    bool matches(Lines mask, Lines want) const { return (_bus.lines() & mask) == want; }
 
     int _slot;
     uint64_t _reactionNs;
     uint64_t _now;
-    uint8_t _lines = 0;
+    Lines _lines;
     SimTask<void> _task;
     SimTask<void> _pending;
     uint64_t _pendingNs = kForever;
@@ -71,5 +71,5 @@ private:
     uint64_t _wakeNs = kForever;     // a delay's end, a reaction or a timeout
     uint64_t _timeoutNs = kForever;  // of the pending Until
     bool _waitingLines = false;
-    uint8_t _mask = 0, _want = 0;
+    Lines _mask, _want;
 };

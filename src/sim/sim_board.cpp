@@ -17,14 +17,14 @@ constexpr uint8_t kCtrlAtn = kCableWiring.atnMask(), kCtrlClock = kCableWiring.c
                   kCtrlData = kCableWiring.dataMask();
 constexpr uint8_t kCtrlLines = kCableWiring.lineMask();
 
-uint8_t linesFromControl(uint8_t ctrl) {
-    return static_cast<uint8_t>((ctrl & kCtrlAtn ? kLineAtn : 0) | (ctrl & kCtrlClock ? kLineClock : 0) |
-                                (ctrl & kCtrlData ? kLineData : 0));
+Lines linesFromControl(uint8_t ctrl) {
+    return (ctrl & kCtrlAtn ? Lines(Line::Atn) : Lines()) | (ctrl & kCtrlClock ? Lines(Line::Clock) : Lines()) |
+           (ctrl & kCtrlData ? Lines(Line::Data) : Lines());
 }
 
-uint8_t controlFromLines(uint8_t lines) {
-    return static_cast<uint8_t>((lines & kLineAtn ? kCtrlAtn : 0) | (lines & kLineClock ? kCtrlClock : 0) |
-                                (lines & kLineData ? kCtrlData : 0));
+uint8_t controlFromLines(Lines lines) {
+    return static_cast<uint8_t>((lines.has(Line::Atn) ? kCtrlAtn : 0) | (lines.has(Line::Clock) ? kCtrlClock : 0) |
+                                (lines.has(Line::Data) ? kCtrlData : 0));
 }
 }  // namespace
 
@@ -134,10 +134,10 @@ private:
         else if (_loopBack == LoopBack::kStuckLow) error = false;
         s = static_cast<uint8_t>(error ? s | kLoopBackIn : s & ~kLoopBackIn);
         if (_statusReadBack) {
-            const uint8_t lines = _bus->lines();
-            s = static_cast<uint8_t>(s & ~((lines & kLineAtn ? kStatusReadBack.atnMask : 0) |
-                                           (lines & kLineClock ? kStatusReadBack.clockMask : 0) |
-                                           (lines & kLineData ? kStatusReadBack.dataMask : 0)));
+            const Lines lines = _bus->lines();
+            s = static_cast<uint8_t>(s & ~((lines.has(Line::Atn) ? kStatusReadBack.atnMask : 0) |
+                                           (lines.has(Line::Clock) ? kStatusReadBack.clockMask : 0) |
+                                           (lines.has(Line::Data) ? kStatusReadBack.dataMask : 0)));
         }
         return s;
     }

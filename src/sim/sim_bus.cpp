@@ -5,7 +5,7 @@
 
 int SimBus::attach(SimDevice* device) {
     _devices.push_back(device);
-    _outputs.push_back(0);
+    _outputs.push_back(Lines());
     _nextDue = 0;
     return static_cast<int>(_devices.size());
 }
@@ -15,14 +15,14 @@ void SimBus::detach(SimDevice* device) {
         if (_devices[i] != device) continue;
         _devices[i] = nullptr;
         _nextDue = 0;
-        setOutputs(static_cast<int>(i + 1), 0, _now);
+        setOutputs(static_cast<int>(i + 1), Lines(), _now);
     }
 }
 
-void SimBus::setOutputs(int slot, uint8_t asserted, uint64_t now) {
-    uint8_t& outputs = _outputs[static_cast<size_t>(slot)];
+void SimBus::setOutputs(int slot, Lines asserted, uint64_t now) {
+    Lines& outputs = _outputs[static_cast<size_t>(slot)];
     if (outputs == asserted) return;  // the PC side rewrites its control register whole
-    uint8_t before = lines();
+    const Lines before = lines();
     outputs = asserted;
     if (lines() == before) return;
     _nextDue = 0;
@@ -30,14 +30,14 @@ void SimBus::setOutputs(int slot, uint8_t asserted, uint64_t now) {
         if (d) d->linesChanged(now);
 }
 
-uint8_t SimBus::lines() const {
-    uint8_t all = 0;
-    for (uint8_t o : _outputs) all |= o;
+Lines SimBus::lines() const {
+    Lines all;
+    for (Lines o : _outputs) all |= o;
     return all;
 }
 
-uint8_t SimBus::linesExcept(int slot) const {
-    uint8_t all = 0;
+Lines SimBus::linesExcept(int slot) const {
+    Lines all;
     for (size_t i = 0; i < _outputs.size(); ++i)
         if (static_cast<int>(i) != slot) all |= _outputs[i];
     return all;

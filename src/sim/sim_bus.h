@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-// Serial bus lines as seen on the bus itself (not as port bits).
-enum BusLine : uint8_t { kLineAtn = 1, kLineClock = 2, kLineData = 4 };
+#include "link/bus_lines.h"
 
 class SimBus;
 
@@ -26,16 +25,16 @@ public:
 class SimBus {
 public:
     // The PC side's outputs (the cable) use slot 0; each attached device gets its own.
-    SimBus() : _outputs(1, 0) {}
+    SimBus() : _outputs(1) {}
 
     int attach(SimDevice* device);
     void detach(SimDevice* device);
     // Lines asserted by participant `slot`; other participants are told at once.
-    void setOutputs(int slot, uint8_t asserted, uint64_t now);
-    uint8_t outputs(int slot) const { return _outputs[static_cast<size_t>(slot)]; }
+    void setOutputs(int slot, Lines asserted, uint64_t now);
+    Lines outputs(int slot) const { return _outputs[static_cast<size_t>(slot)]; }
     // Lines asserted by anyone; by anyone but slot.
-    uint8_t lines() const;
-    uint8_t linesExcept(int slot) const;
+    Lines lines() const;
+    Lines linesExcept(int slot) const;
     // Runs every device's actions due up to and including t, in time order; false when
     // none can be due, so that no device was asked.
     bool runUntil(uint64_t t) {
@@ -55,7 +54,7 @@ private:
     void runDue(uint64_t t);
 
     std::vector<SimDevice*> _devices;  // index + 1 is the device's slot
-    std::vector<uint8_t> _outputs;
+    std::vector<Lines> _outputs;
     uint64_t _now = 0;
     // No device acts before this time: the PC side reads the clock millions of times a
     // virtual second, and most reads need not ask every device.

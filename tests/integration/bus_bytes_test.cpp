@@ -23,7 +23,7 @@ class ScriptedTalker : public SimActor {
 public:
     ScriptedTalker(SimBus& bus, std::vector<uint8_t> values, uint64_t gapNs, bool underAtn = false,
                    uint64_t atnHoldNs = 0)
-        : SimActor(bus, 1 * kUs), _values(std::move(values)), _gapNs(gapNs), _atn(underAtn ? kLineAtn : 0),
+        : SimActor(bus, 1 * kUs), _values(std::move(values)), _gapNs(gapNs), _atn(underAtn ? Lines(Line::Atn) : Lines()),
           _atnHoldNs(atnHoldNs) {
         restart(talk());
     }
@@ -32,41 +32,41 @@ public:
     uint64_t acknowledgedNs = 0;  // when the last byte was
 
 private:
-    void drive(uint8_t lines) { setOutputs(static_cast<uint8_t>(_atn | lines)); }
+    void drive(Lines lines) { setOutputs(_atn | lines); }
     SimTask<void> talk() {
-        drive(kLineClock);
+        drive(Line::Clock);
         for (uint8_t value : _values) {
             co_await after(50 * kUs);
-            drive(0);  // ready to send
-            co_await until(kLineData, 0);
+            drive(Lines());  // ready to send
+            co_await until(Line::Data, Lines());
             if (_gapNs > 1000 * kUs) {
-                co_await until(kLineData, kLineData, _gapNs);
+                co_await until(Line::Data, Line::Data, _gapNs);
                 uint64_t pulled = now();
-                co_await until(kLineData, 0);
+                co_await until(Line::Data, Lines());
                 answerNs = now() - pulled;
             } else {
                 co_await after(_gapNs);
             }
-            drive(kLineClock);
+            drive(Line::Clock);
             for (int bit = 0; bit < 8; ++bit) {
                 co_await after(60 * kUs);
-                uint8_t data = (value >> bit) & 1 ? 0 : kLineData;
+                Lines data = (value >> bit) & 1 ? Lines() : Lines(Line::Data);
                 drive(data);
                 co_await after(10 * kUs);
                 drive(data);  // CLOCK released: the bit is valid
                 co_await after(60 * kUs);
-                drive(kLineClock);
+                drive(Line::Clock);
             }
-            acknowledged = co_await until(kLineData, kLineData, 1000 * kUs);
+            acknowledged = co_await until(Line::Data, Line::Data, 1000 * kUs);
             acknowledgedNs = now();
         }
         co_await after(_atnHoldNs);
-        _atn = 0;
-        drive(kLineClock);
+        _atn = Lines();
+        drive(Line::Clock);
     }
     std::vector<uint8_t> _values;
     uint64_t _gapNs;
-    uint8_t _atn;
+    Lines _atn;
     uint64_t _atnHoldNs;
 };
 
@@ -74,7 +74,7 @@ private:
 class ScriptedListener : public SimActor {
 public:
     ScriptedListener(SimBus& bus, bool holdsData) : SimActor(bus, 2 * kUs) {
-        if (holdsData) setOutputs(kLineData);
+        if (holdsData) setOutputs(Line::Data);
         restart(listen());
     }
     int value = -1;
@@ -82,18 +82,18 @@ public:
 
 private:
     SimTask<void> listen() {
-        co_await until(kLineClock, 0);  // ready to send
+        co_await until(Line::Clock, Lines());  // ready to send
         co_await after(30 * kUs);
-        setOutputs(0);  // ready for data
-        if (!co_await until(kLineClock, kLineClock, kTyeTypicalNs)) {
+        setOutputs(Lines());  // ready for data
+        if (!co_await until(Line::Clock, Line::Clock, kTyeTypicalNs)) {
             eoi = true;
-            setOutputs(kLineData);
+            setOutputs(Line::Data);
             co_await after(85 * kUs);
-            setOutputs(0);
-            co_await until(kLineClock, kLineClock);
+            setOutputs(Lines());
+            co_await until(Line::Clock, Line::Clock);
         }
         int v = co_await listenBits();
-        setOutputs(kLineData);
+        setOutputs(Line::Data);
         value = v;
     }
 };
@@ -135,12 +135,12 @@ TEST_F(BusBytes, ReceivingTheLastByte) {
     // which it took with the acknowledgement, no longer: the C64's next ATN must not find it held.
     EXPECT_TRUE(talker.acknowledged);
     EXPECT_GE(rig.now() - talker.acknowledgedNs, 140 * kUs);
-    EXPECT_EQ(rig.bus().outputs(0) & (kLineClock | kLineData), kLineData);
+    EXPECT_EQ(rig.bus().outputs(0) & (Line::Clock | Line::Data), Line::Data);
 }
 
 TEST_F(BusBytes, ATalkerThatNeverSendsTimesOut) {
     // Someone holds CLOCK for ever.
-    LinePulseDevice stuck(rig.bus(), {{rig.now(), kLineClock, UINT64_MAX}});
+    LinePulseDevice stuck(rig.bus(), {{rig.now(), Line::Clock, UINT64_MAX}});
     uint64_t start = rig.now();
     EXPECT_EQ(protocol.receiveByte(), ByteOutcome::timedOut());
     EXPECT_GE(rig.now() - start, 1000000 * kUs);
@@ -230,7 +230,7 @@ TEST(BusLoop, EscHeldEndsTheLoopRightAfterACommand) {
     loop.rig.c64().start(C64Device::loadProgram("$"));
     loop.protocol.run();
     EXPECT_EQ(loop.row.written(), "-> a(l\xF0" "Ao*$O");  // LISTEN 8 with its OPEN, and no more
-    EXPECT_EQ(loop.rig.bus().outputs(0), 0);              // DATA and CLOCK released on the way out
+    EXPECT_EQ(loop.rig.bus().outputs(0), Lines());              // DATA and CLOCK released on the way out
 }
 
 TEST(BusLoop, TheUserEndingTheProgramEndsTheLoopInAnIdleTurn) {
@@ -240,7 +240,7 @@ TEST(BusLoop, TheUserEndingTheProgramEndsTheLoopInAnIdleTurn) {
     EXPECT_EQ(loop.user.polls(), 0);
     EXPECT_EQ(loop.row.written(), "-> ");
     EXPECT_GE(loop.rig.now() - start, 50 * 100 * kUs);  // each idle turn waits 100 us
-    EXPECT_EQ(loop.rig.bus().outputs(0), 0);
+    EXPECT_EQ(loop.rig.bus().outputs(0), Lines());
 }
 
 // A user who asks the program to end once `when` holds, as a quit signal does mid-transfer.
@@ -292,7 +292,7 @@ TEST(BusLoop, AQuitEndsALoadAListingOrAReadAtTheNextByte) {
         // waits for a drive that is gone.
         EXPECT_LE(c64.report().bytes.size(), 1001u);
         EXPECT_TRUE(c64.busy());
-        EXPECT_EQ(rig.bus().outputs(0), 0);
+        EXPECT_EQ(rig.bus().outputs(0), Lines());
         if (name == std::string("BIG")) {
             const std::string said = "LOAD of BIG broken off after byte " +
                                      std::to_string(c64.report().bytes.size()) + ": the program ends\n";
@@ -311,25 +311,25 @@ public:
 private:
     SimTask<void> run() {
         for (uint8_t value : {uint8_t{0x48}, uint8_t{0x6f}}) {
-            setOutputs(kLineAtn | kLineClock);
-            co_await until(kLineData, kLineData, 1000 * kUs);  // a device is there
+            setOutputs(Line::Atn | Line::Clock);
+            co_await until(Line::Data, Line::Data, 1000 * kUs);  // a device is there
             co_await after(50 * kUs);
-            setOutputs(kLineAtn);  // ready to send
-            co_await until(kLineData, 0);
-            setOutputs(kLineAtn | kLineClock);
+            setOutputs(Line::Atn);  // ready to send
+            co_await until(Line::Data, Lines());
+            setOutputs(Line::Atn | Line::Clock);
             for (int bit = 0; bit < 8; ++bit) {
-                const uint8_t data = (value >> bit) & 1 ? 0 : kLineData;
+                const Lines data = (value >> bit) & 1 ? Lines() : Lines(Line::Data);
                 co_await after(60 * kUs);
-                setOutputs(kLineAtn | data);
+                setOutputs(Line::Atn | data);
                 co_await after(60 * kUs);
-                setOutputs(kLineAtn | kLineClock);
+                setOutputs(Line::Atn | Line::Clock);
             }
-            co_await until(kLineData, kLineData, 1000 * kUs);
+            co_await until(Line::Data, Line::Data, 1000 * kUs);
         }
-        setOutputs(kLineData);  // the turnaround: listener now, waiting for CLOCK
+        setOutputs(Line::Data);  // the turnaround: listener now, waiting for CLOCK
         frozenNs = now();
         co_await after(_holdNs);
-        setOutputs(0);
+        setOutputs(Lines());
     }
     uint64_t _holdNs;
 };

@@ -80,7 +80,7 @@ TEST_F(BusFault, DriveLateBetweenReadyForDataAndTheFirstBit) {
     rig.clock->stallWhen(
         [&]() {
             // The drive has just offered a byte and waits for the C64's ready-for-data.
-            bool offered = !(bus.outputs(0) & kLineClock) && (bus.lines() & kLineData) && !(bus.lines() & kLineAtn);
+            bool offered = !(bus.outputs(0) & Line::Clock) && (bus.lines() & Line::Data) && !(bus.lines() & Line::Atn);
             return offered && c64.report().bytes.size() >= 200;
         },
         700 * kUs);
@@ -157,7 +157,7 @@ TEST_F(BusFault, LineNoise) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         uint64_t start = rig.now();
         LinePulseDevice noise(rig.bus(), LinePulseDevice::noise(seed, start, start + 2 * kS, 30,
-                                                                kLineClock | kLineData | kLineAtn, 3 * kUs));
+                                                                Line::Clock | Line::Data | Line::Atn, 3 * kUs));
         rig.session->load("GAME");
         rig.session->load("$");
         expectServedAgain(("noise, seed " + std::to_string(seed)).c_str());
@@ -168,7 +168,7 @@ TEST_F(BusFault, AtnHeldForEverAfterACommandForAnotherDevice) {
     // Something holds ATN from the middle of a LISTEN 9 on: the drive stays off the bus
     // and its idle turns go on, so that the PC side stays usable.
     uint64_t start = rig.now();
-    LinePulseDevice stuck(rig.bus(), {{start + 2500 * kUs, kLineAtn, 6 * kS}});
+    LinePulseDevice stuck(rig.bus(), {{start + 2500 * kUs, Line::Atn, 6 * kS}});
     LogCapture log;
     const C64Device::Report& r = rig.session->command("I", 9);
     EXPECT_EQ(r.outcome, Outcome::kDeviceNotPresent);

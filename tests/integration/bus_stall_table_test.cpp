@@ -44,40 +44,40 @@ auto beforeAtn(int atnNumber) {
 // The drive is ready for command byte `index` of an ATN and the C64 about to send it.
 auto commandBits(int atnNumber, int index) {
     return [atnNumber, index](const PhaseWatch& w, const C64Device&) {
-        return w.atns == atnNumber && w.atn() && w.dataTakes == index + 1 && !w.driveHolds(kLineData);
+        return w.atns == atnNumber && w.atn() && w.dataTakes == index + 1 && !w.driveHolds(Line::Data);
     };
 }
 // The drive is ready for byte `index` of the name.
 auto nameBits(int index) {
     return [index](const PhaseWatch& w, const C64Device&) {
-        return w.atns == kOpenAtn && !w.atn() && w.dataTakes == index && !w.driveHolds(kLineData) &&
-               !w.driveHolds(kLineClock);
+        return w.atns == kOpenAtn && !w.atn() && w.dataTakes == index && !w.driveHolds(Line::Data) &&
+               !w.driveHolds(Line::Clock);
     };
 }
 // The C64 has begun the bits of byte `index` of the name: it holds CLOCK for bit 0.
 auto nameBitsBegun(int index) {
     return [index](const PhaseWatch& w, const C64Device&) {
-        return w.atns == kOpenAtn && !w.atn() && w.dataTakes == index && !w.driveHolds(kLineData) &&
-               w.othersHold(kLineClock);
+        return w.atns == kOpenAtn && !w.atn() && w.dataTakes == index && !w.driveHolds(Line::Data) &&
+               w.othersHold(Line::Clock);
     };
 }
 // The drive has offered data byte `index` and waits for the C64's ready-for-data.
 auto offered(size_t index) {
     return [index](const PhaseWatch& w, const C64Device& c64) {
-        return w.atns == kTalkAtn && !w.atn() && c64.report().bytes.size() == index && !w.driveHolds(kLineClock) &&
-               w.othersHold(kLineData);
+        return w.atns == kTalkAtn && !w.atn() && c64.report().bytes.size() == index && !w.driveHolds(Line::Clock) &&
+               w.othersHold(Line::Data);
     };
 }
 // Data byte `index` is on the wire.
 auto talkerBits(size_t index) {
     return [index](const PhaseWatch& w, const C64Device& c64) {
-        return w.atns == kTalkAtn && !w.atn() && c64.report().bytes.size() == index && w.driveHolds(kLineClock) &&
-               !w.othersHold(kLineData);
+        return w.atns == kTalkAtn && !w.atn() && c64.report().bytes.size() == index && w.driveHolds(Line::Clock) &&
+               !w.othersHold(Line::Data);
     };
 }
 // The C64 has turned round and waits for the drive to take CLOCK.
 bool turnaround(const PhaseWatch& w, const C64Device&) {
-    return w.atns == kTalkAtn && !w.atn() && w.othersHold(kLineData) && !w.driveHolds(kLineClock | kLineData);
+    return w.atns == kTalkAtn && !w.atn() && w.othersHold(Line::Data) && !w.driveHolds(Line::Clock | Line::Data);
 }
 
 class StallTable : public ::testing::Test {
@@ -254,7 +254,7 @@ TEST_F(StallTable, AMissedByteIsRefusedAndTheTurnaroundStillMade) {
             rig.clock->stallWhen(
                 [&] {
                     return rig.clock->stallsDone() == stallsBefore + 1 && !watch.atn() &&
-                           !watch.driveHolds(kLineData | kLineClock);
+                           !watch.driveHolds(Line::Data | Line::Clock);
                 },
                 c.thenAwayNs);
         LogCapture log;

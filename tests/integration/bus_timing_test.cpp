@@ -132,9 +132,9 @@ TEST(BusTimingTalker, AC64StoppedInTheMiddleOfAByteIsToldOnce) {
         uint64_t nextEventTime() const override { return UINT64_MAX; }
         void step(uint64_t) override {}
         void linesChanged(uint64_t now) override {
-            const bool clock = _bus.outputs(0) & kLineClock;
-            if (!_done && _held && !clock && _c64.report().bytes.size() == 300 && !(_bus.lines() & kLineAtn) &&
-                !(_bus.linesExcept(0) & kLineData)) {
+            const bool clock = _bus.outputs(0).has(Line::Clock);
+            if (!_done && _held && !clock && _c64.report().bytes.size() == 300 && !(_bus.lines() & Line::Atn) &&
+                !(_bus.linesExcept(0) & Line::Data)) {
                 _done = true;
                 _c64.vanishAt(now);
             }

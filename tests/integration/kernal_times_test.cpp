@@ -19,11 +19,11 @@ public:
     uint64_t nextEventTime() const override { return UINT64_MAX; }
     void step(uint64_t) override {}
     void linesChanged(uint64_t now) override {
-        const uint8_t before = _lines;
+        const Lines before = _lines;
         _lines = _bus.lines();
-        const bool clock = _lines & kLineClock, data = _lines & kLineData;
-        const bool clockChanged = (before ^ _lines) & kLineClock, dataChanged = (before ^ _lines) & kLineData;
-        if ((before ^ _lines) & kLineAtn) {  // a byte that ATN broke into is no byte
+        const bool clock = _lines.has(Line::Clock), data = _lines.has(Line::Data);
+        const bool clockChanged = (before ^ _lines).has(Line::Clock), dataChanged = (before ^ _lines).has(Line::Data);
+        if ((before ^ _lines).has(Line::Atn)) {  // a byte that ATN broke into is no byte
             _state = State::kIdle;
             _bit = 0;
             return;
@@ -74,7 +74,7 @@ private:
 
     SimBus& _bus;
     uint64_t _hz;
-    uint8_t _lines;
+    Lines _lines;
     State _state = State::kIdle;
     uint64_t _since = 0;
     int _bit = 0;

@@ -93,11 +93,11 @@ TEST(PeerPort, AnotherProcessIsOneMoreDeviceOnTheBus) {
     // Its lines are on the bus when it said they would be.
     uint64_t joined = rig.bus().now();
     rig.virtualClock->advance(900 * kUs);
-    EXPECT_EQ(rig.bus().lines() & kLineData, 0);
+    EXPECT_EQ(rig.bus().lines() & Line::Data, Lines());
     rig.virtualClock->advance(200 * kUs);
-    EXPECT_EQ(rig.bus().lines() & kLineData, kLineData);
+    EXPECT_EQ(rig.bus().lines() & Line::Data, Line::Data);
     rig.virtualClock->advance(200 * kUs);
-    EXPECT_EQ(rig.bus().lines() & kLineData, 0);
+    EXPECT_EQ(rig.bus().lines() & Line::Data, Lines());
     EXPECT_GE(rig.bus().now(), joined + 1300 * kUs);
 
     // A LOAD with the peer listening in: every change reaches it, in time order.
@@ -149,7 +149,7 @@ TEST(PeerPort, AnAnswerToALineChangeThatAsksForThePastIsTakenAsTheNextNanosecond
     SimPeerPort port(bus, FileDescriptor(peer.fds[0]));
     ASSERT_TRUE(port.connected());
     bus.runUntil(1000);
-    bus.setOutputs(0, kLineAtn, 1000);
+    bus.setOutputs(0, Line::Atn, 1000);
     bus.runUntil(3000);
     EXPECT_EQ(peer.heard(), "IECDRIVE-PEER 1 0 0\nL 1000 1\nT 1001 1\n");
 }

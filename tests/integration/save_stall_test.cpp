@@ -33,19 +33,19 @@ constexpr int kDataAtn = 3;
 // The drive is ready for byte `index` of the name and the C64 about to send its bits.
 auto nameBits(int index) {
     return [index](const PhaseWatch& w) {
-        return w.atns == 1 && !w.atn() && w.dataTakes == index && !w.driveHolds(kLineData);
+        return w.atns == 1 && !w.atn() && w.dataTakes == index && !w.driveHolds(Line::Data);
     };
 }
 // The drive is ready for data byte `index` and the C64 about to send its bits.
 auto dataBits(int index) {
     return [index](const PhaseWatch& w) {
-        return w.atns == kDataAtn && !w.atn() && w.dataTakes == index && !w.driveHolds(kLineData);
+        return w.atns == kDataAtn && !w.atn() && w.dataTakes == index && !w.driveHolds(Line::Data);
     };
 }
 // The drive holds DATA after data byte `index`: the C64 waits for it without a time-out.
 auto afterByte(int index) {
     return [index](const PhaseWatch& w) {
-        return w.atns == kDataAtn && !w.atn() && w.dataTakes == index && w.driveHolds(kLineData);
+        return w.atns == kDataAtn && !w.atn() && w.dataTakes == index && w.driveHolds(Line::Data);
     };
 }
 

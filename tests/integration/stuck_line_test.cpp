@@ -76,7 +76,7 @@ private:
 
 struct LineCase {
     const char* name;
-    uint8_t line;
+    Line line;
     bool told;  // CLOCK is held by a C64 from its reset on, and so is never told
 };
 
@@ -138,8 +138,8 @@ TEST_P(StuckLine, TheDriveKeepsItsIdleTurnsAndAnswersOnceTheLineIsLetGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, StuckLine,
-                         ::testing::Values(LineCase{"ATN", kLineAtn, true}, LineCase{"CLOCK", kLineClock, false},
-                                           LineCase{"DATA", kLineData, true}),
+                         ::testing::Values(LineCase{"ATN", Line::Atn, true}, LineCase{"CLOCK", Line::Clock, false},
+                                           LineCase{"DATA", Line::Data, true}),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // The headless drive's own user interface with a real signal, in a child process (a quit
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, StuckLine,
 void quitBySignalWhileAtnHeld(BusRig& rig, int signal) {
     const uint64_t start = rig.now();
     const uint64_t signalAt = start + 4 * kS;
-    LinePulseDevice stuck(rig.bus(), {{start + kMs, kLineAtn, kHoldNs}});
+    LinePulseDevice stuck(rig.bus(), {{start + kMs, Line::Atn, kHoldNs}});
     SignalAt kill(rig.bus(), signalAt, signal);
     HeadlessUserInterface user(nullptr);
     rig.program.buildProtocol(user, user, rig.statusRow);

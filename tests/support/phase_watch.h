@@ -17,8 +17,8 @@ public:
     uint64_t nextEventTime() const override { return UINT64_MAX; }
     void step(uint64_t) override {}
     void linesChanged(uint64_t) override {
-        const bool atn = _bus.lines() & kLineAtn;
-        const bool driveData = _bus.outputs(0) & kLineData;
+        const bool atn = _bus.lines().has(Line::Atn);
+        const bool driveData = _bus.outputs(0).has(Line::Data);
         if (atn != _atn) {
             if (atn) ++atns;
             // DATA held from the drive's idle work is its answer to this ATN.
@@ -29,8 +29,8 @@ public:
         _driveData = driveData;
     }
     bool atn() const { return _atn; }
-    bool driveHolds(uint8_t line) const { return _bus.outputs(0) & line; }
-    bool othersHold(uint8_t line) const { return _bus.linesExcept(0) & line; }
+    bool driveHolds(Lines lines) const { return (_bus.outputs(0) & lines).any(); }
+    bool othersHold(Lines lines) const { return (_bus.linesExcept(0) & lines).any(); }
 
     int atns = 0;       // ATNs since the watch began
     int dataTakes = 0;  // times the drive took DATA since ATN last changed

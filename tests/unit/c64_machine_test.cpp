@@ -19,8 +19,8 @@ class StrobeAnswer {
 public:
     StrobeAnswer(const std::vector<uint8_t>& bytes, unsigned seed) : _bytes(bytes), _rng(seed) {}
 
-    void tick(uint64_t now, uint8_t c64Pulled) {
-        bool atn = c64Pulled & kLineAtn;
+    void tick(uint64_t now, Lines c64Pulled) {
+        bool atn = c64Pulled.has(Line::Atn);
         if (atn != _atn) {
             _atn = atn;
             size_t bit = _bits++;
@@ -28,10 +28,10 @@ public:
             _dataAt = now + delay();
             _clockAt = _dataAt + 1 + delay();
         }
-        if (now == _dataAt) _pulled = static_cast<uint8_t>(_bit ? _pulled & ~kLineData : _pulled | kLineData);
-        if (now == _clockAt) _pulled = static_cast<uint8_t>(_atn ? _pulled & ~kLineClock : _pulled | kLineClock);
+        if (now == _dataAt) _pulled = _bit ? _pulled & ~Line::Data : _pulled | Line::Data;
+        if (now == _clockAt) _pulled = _atn ? _pulled & ~Line::Clock : _pulled | Line::Clock;
     }
-    uint8_t pulled() const { return _pulled; }
+    Lines pulled() const { return _pulled; }
     size_t bits() const { return _bits; }
 
 private:
@@ -46,7 +46,7 @@ private:
     bool _bit = false;
     size_t _bits = 0;
     uint64_t _dataAt = UINT64_MAX, _clockAt = UINT64_MAX;
-    uint8_t _pulled = kLineClock;  // ATN released: CLOCK held
+    Lines _pulled = Line::Clock;  // ATN released: CLOCK held
 };
 
 // Receives 200 bytes into 4000h, then sets 03h to FFh. The 60 Hz IRQ counts itself in 04h.
@@ -144,7 +144,7 @@ TEST(C64Machine, MapsTheCiasAndCountsWhatItDoesNotModel) {
     Cpu6502::Registers r;
     r.pc = 0x1000;
     c64.cpu().setRegisters(r);
-    for (int i = 0; i < 2 + 4 + 2 + 4 + 4; ++i) c64.step(0);
+    for (int i = 0; i < 2 + 4 + 2 + 4 + 4; ++i) c64.step(Lines());
     EXPECT_EQ(c64.cia2().timerA() >> 8, 0x12);
     EXPECT_EQ(c64.ram()[0xdd05], 0);
     EXPECT_EQ(c64.ram()[0xd011], 0x0b);
@@ -152,9 +152,9 @@ TEST(C64Machine, MapsTheCiasAndCountsWhatItDoesNotModel) {
     EXPECT_EQ(c64.cpu().registers().pc, 0x100d);
 
     // At power-on port A is all inputs, pulled up: every line pulled.
-    EXPECT_EQ(c64.pulled(), kLineAtn | kLineClock | kLineData);
+    EXPECT_EQ(c64.pulled(), Line::Atn | Line::Clock | Line::Data);
     c64.setUpAsKernal(Cia::kKernalLatchNtsc);
-    EXPECT_EQ(c64.pulled(), 0);
+    EXPECT_EQ(c64.pulled(), Lines());
 }
 
 }  // namespace

@@ -116,28 +116,27 @@ TEST(Cia, PortAOfCia2DrivesAndReadsTheSerialBus) {
     cia.write(Cia::kDdra, 0x3f);  // as the KERNAL sets it: bits 0-5 out, 6-7 in
     struct Case {
         uint8_t pra;
-        uint8_t pulled;
+        Lines pulled;
     };
-    for (const Case& c : {Case{0x00, 0}, Case{0x08, kLineAtn}, Case{0x10, kLineClock}, Case{0x20, kLineData},
-                          Case{0x3b, kLineAtn | kLineClock | kLineData}, Case{0xc7, 0}}) {
+    for (const Case& c : {Case{0x00, Lines()}, Case{0x08, Line::Atn}, Case{0x10, Line::Clock}, Case{0x20, Line::Data},
+                          Case{0x3b, Line::Atn | Line::Clock | Line::Data}, Case{0xc7, Lines()}}) {
         cia.write(Cia::kPra, c.pra);
         EXPECT_EQ(util_ciaSerialPulled(cia.portAPins()), c.pulled) << int(c.pra);
     }
     // A pin switched to input is pulled up, and its inverter pulls the line.
     cia.write(Cia::kPra, 0x00);
     cia.write(Cia::kDdra, 0x1f);
-    EXPECT_EQ(util_ciaSerialPulled(cia.portAPins()), kLineData);
+    EXPECT_EQ(util_ciaSerialPulled(cia.portAPins()), Line::Data);
     cia.write(Cia::kDdra, 0x3f);
 
     // The in bits read the lines, 1 released; the out bits read back what was written.
     cia.write(Cia::kPra, 0x13);
-    for (uint8_t lines : {uint8_t{0}, uint8_t{kLineClock}, uint8_t{kLineData}, uint8_t{kLineClock | kLineData},
-                          uint8_t{kLineAtn}}) {
+    for (Lines lines : {Lines(), Lines(Line::Clock), Lines(Line::Data), Line::Clock | Line::Data, Lines(Line::Atn)}) {
         cia.setPortAInput(util_ciaSerialInput(lines));
         uint8_t value = cia.read(Cia::kPra);
         EXPECT_EQ(value & 0x3f, 0x13);
-        EXPECT_EQ((value & 0x40) != 0, !(lines & kLineClock)) << int(lines);
-        EXPECT_EQ((value & 0x80) != 0, !(lines & kLineData)) << int(lines);
+        EXPECT_EQ((value & 0x40) != 0, !lines.has(Line::Clock)) << int(lines.bits());
+        EXPECT_EQ((value & 0x80) != 0, !lines.has(Line::Data)) << int(lines.bits());
     }
     EXPECT_EQ(cia.read(Cia::kDdra), 0x3f);
 }

@@ -56,7 +56,7 @@ TEST(ParallelCable, LineImageDropsTheLinesAndInterruptEnableWithoutWriting) {
     ParallelCable cable(*board, clock, 0x378, kCableWiring, console.file());
     EXPECT_EQ(console.text(), "calibrating delay loop... done.\nprocessor seems to run at 1001MHz.\n");
     EXPECT_EQ(cable._ctrl, 0xe4);
-    EXPECT_EQ(bus.outputs(0), kLineAtn | kLineClock | kLineData) << "the register itself is left alone";
+    EXPECT_EQ(bus.outputs(0), Line::Atn | Line::Clock | Line::Data) << "the register itself is left alone";
 }
 
 struct NoCableCase {
@@ -159,7 +159,7 @@ TEST_F(CableLines, WaitOnLinesThatMatchReturnsAtOnceEvenUncalibrated) {
 
 TEST_F(CableLines, WaitSeesAnotherDeviceAssertALine) {
     uint64_t start = clock.now();
-    LinePulseDevice c64(bus, {{start + 300 * kUs, kLineAtn, UINT64_MAX}});  // from then on
+    LinePulseDevice c64(bus, {{start + 300 * kUs, Line::Atn, UINT64_MAX}});  // from then on
     EXPECT_EQ(cable.getLines(kAtn), Lines());
     EXPECT_EQ(cable.waitLines(kAtn, kAtn), 0);
     uint64_t waited = clock.now() - start;
@@ -170,7 +170,7 @@ TEST_F(CableLines, WaitSeesAnotherDeviceAssertALine) {
 
 TEST_F(CableLines, WaitForAnyLineSeesTheFirstOfThem) {
     uint64_t start = clock.now();
-    LinePulseDevice c64(bus, {{start + 200 * kUs, kLineAtn, UINT64_MAX}});
+    LinePulseDevice c64(bus, {{start + 200 * kUs, Line::Atn, UINT64_MAX}});
     EXPECT_EQ(cable.waitAnyLine(kClock | kData), 1);  // a second of neither
     EXPECT_EQ(cable.waitAnyLine(kAtn | kData), 0);
     EXPECT_EQ(cable._seenLines & (kAtn | kData), kAtn);
@@ -187,7 +187,7 @@ TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
     MemoryConsole console;
     ParallelCable cable(*board, clock, 0x378, kCableWiring, console.file());
     const uint64_t start = virtualClock.now();
-    LinePulseDevice c64(bus, {{start, kLineData, 50 * kUs}});
+    LinePulseDevice c64(bus, {{start, Line::Data, 50 * kUs}});
     clock.stallWhen([&] { return virtualClock.now() >= start + 40 * kUs; }, 300 * kUs);
     cable.watch();
     EXPECT_EQ(cable.waitLines(kData, Lines()), 0);
@@ -235,15 +235,15 @@ TEST_F(CableLines, SetLinesKeepsTheOtherControlBits) {
     cable._ctrl = 0xe4;
     cable.setLines(kData, kData);
     EXPECT_EQ(board->in(0x37a), 0xec);
-    EXPECT_EQ(bus.lines(), kLineData);
+    EXPECT_EQ(bus.lines(), Line::Data);
     EXPECT_EQ(cable.getLines(kData), kData);
     cable.setLines(kData | kClock, kData | kClock);
     cable.setLines(kData, Lines());
     EXPECT_EQ(board->in(0x37a), 0xe6);
-    EXPECT_EQ(bus.lines(), kLineClock);
+    EXPECT_EQ(bus.lines(), Line::Clock);
     cable.setLines(kClock, Lines());
     EXPECT_EQ(board->in(0x37a), 0xe4);
-    EXPECT_EQ(bus.lines(), 0);
+    EXPECT_EQ(bus.lines(), Lines());
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(PpdevPorts, TheDriversControlRegisterNeverShowsAnotherDevicesPull) {
     p.board.addPort(0x378, Kind::kSPP);
     p.board.plugCable(0x378, p.bus);
     p.open({0x378}, {0x378});
-    LinePulseDevice c64(p.bus, {{p.clock.now(), kLineAtn, UINT64_MAX}});
+    LinePulseDevice c64(p.bus, {{p.clock.now(), Line::Atn, UINT64_MAX}});
     EXPECT_EQ(p.board.in(0x37a) & kCtrlAtn, kCtrlAtn) << "the pins";
     EXPECT_EQ(p.io->in(0x37a) & kCtrlAtn, 0) << "the driver's copy";
 }
@@ -116,7 +116,7 @@ TEST(PpdevPorts, ACableWithoutTheStatusWiresIsFoundButRefused) {
     EXPECT_EQ(text.find("calibrating"), std::string::npos) << text;
     EXPECT_EQ(text.find("couldn't detect cable."), std::string::npos) << text;
     EXPECT_LT(p.clock.now(), 1 * kS) << "no pause: the reason is given, not a survey to read";
-    EXPECT_EQ(p.bus.outputs(0), 0) << "every line let go again";
+    EXPECT_EQ(p.bus.outputs(0), Lines()) << "every line let go again";
 }
 
 TEST(PpdevPorts, WithTheStatusWiresTheCableReadsTheLinesThere) {
@@ -134,25 +134,25 @@ TEST(PpdevPorts, WithTheStatusWiresTheCableReadsTheLinesThere) {
     EXPECT_EQ(cable.getLines(Lines::all()), Lines());
 
     const uint64_t start = p.clock.now();
-    LinePulseDevice c64(p.bus, {{start + 300 * kUs, kLineAtn, 100 * kUs}, {start + 500 * kUs, kLineClock, UINT64_MAX}});
+    LinePulseDevice c64(p.bus, {{start + 300 * kUs, Line::Atn, 100 * kUs}, {start + 500 * kUs, Line::Clock, UINT64_MAX}});
     EXPECT_EQ(cable.waitLines(Line::Atn, Line::Atn), 0);
     EXPECT_GE(p.clock.now() - start, 300 * kUs);
     EXPECT_LT(p.clock.now() - start, 310 * kUs);
     EXPECT_EQ(cable.waitLines(Line::Atn | Line::Clock, Line::Clock), 0);
     EXPECT_GE(p.clock.now() - start, 500 * kUs);
     cable.setLines(Line::Data, Line::Data);
-    EXPECT_EQ(p.bus.outputs(0), kLineData);
+    EXPECT_EQ(p.bus.outputs(0), Line::Data);
     EXPECT_EQ(cable.getLines(Lines::all()), Line::Clock | Line::Data);
 }
 
 TEST(PpdevPorts, StatusWiresThatDoNotFollowEachLineAreRefused) {
     struct Case {
         const char* what;
-        uint8_t heldByOthers;  // for the whole detection
+        Line heldByOthers;  // for the whole detection
     };
     // Swapped or missing wires look the same: some input does not follow its line.
-    for (const Case& c : {Case{"DATA held by another device", kLineData}, Case{"CLOCK held", kLineClock},
-                          Case{"ATN held", kLineAtn}}) {
+    for (const Case& c : {Case{"DATA held by another device", Line::Data}, Case{"CLOCK held", Line::Clock},
+                          Case{"ATN held", Line::Atn}}) {
         PpdevBoard p;
         p.board.addPort(0x378, Kind::kSPP);
         p.board.plugCable(0x378, p.bus);
@@ -175,7 +175,7 @@ TEST(PpdevPorts, ADriveAnsweringAtnOnDataDoesNotSpoilTheCheck) {
         uint64_t nextEventTime() const override { return UINT64_MAX; }
         void step(uint64_t) override {}
         void linesChanged(uint64_t now) override {
-            _bus.setOutputs(_slot, _bus.linesExcept(_slot) & kLineAtn ? kLineData : 0, now);
+            _bus.setOutputs(_slot, _bus.linesExcept(_slot) & Line::Atn ? Lines(Line::Data) : Lines(), now);
         }
 
     private:
