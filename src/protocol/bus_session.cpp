@@ -8,16 +8,16 @@ constexpr const char* kLineNames[2] = {"ATN", "DATA"};
 
 BusSession::Next BusSession::step(Lines lines) {
     Next next{Turn::kIdle, false};
-    if (_state == State::kRescued && !lines.dataAlone()) _state = State::kAddressed;  // the C64 moved
-    if (_state == State::kAtnHeld && !lines.atn) {
+    if (_state == State::kRescued && lines != Line::Data) _state = State::kAddressed;  // the C64 moved
+    if (_state == State::kAtnHeld && !lines.has(Line::Atn)) {
         _state = _beforeAtnHeld;
         next.atnReleased = true;
     }
-    if (lines.atn && _state != State::kAtnHeld) {
+    if (lines.has(Line::Atn) && _state != State::kAtnHeld) {
         // Whatever it was sending, the C64 has moved on.
         if (_state == State::kTalkerMayGoOn) _state = State::kAddressed;
         next.turn = Turn::kCommand;
-    } else if (lines.dataAlone() && (_state == State::kAddressed || _state == State::kTalkerMayGoOn)) {
+    } else if (lines == Line::Data && (_state == State::kAddressed || _state == State::kTalkerMayGoOn)) {
         // The C64 has turned round after a TALK and waits for a talker: the drive was away
         // for the whole command. (After a command for another device, this is a listener of
         // that device's, busy between two bytes.)
@@ -46,7 +46,7 @@ void BusSession::leaveWhileAtnHeld() {
 void BusSession::rescued() { _state = State::kRescued; }
 
 std::vector<std::string> BusSession::watchHeld(Lines lines, uint64_t sleepNs, const std::function<uint64_t()>& now) {
-    const bool asserted[2] = {lines.atn, lines.data && _state != State::kRescued};
+    const bool asserted[2] = {lines.has(Line::Atn), lines.has(Line::Data) && _state != State::kRescued};
     std::vector<std::string> notices;
     uint64_t t = 0;
     bool timeRead = false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "link/bus_lines.h"
+
 // What the drive's main loop knows of the bus between two commands, and what it does at its
 // next turn. It holds no line itself: the loop shows it the lines it read and tells it what
 // the commands found.
@@ -32,13 +34,6 @@ public:
         kCommand,  // a new ATN: answer it and read the command
         kRescue,   // the C64 waits for a talker it addressed while the drive was away
         kIdle,     // the idle work, the sleep and the user interface
-    };
-
-    // The bus lines as read at the top of a turn: true while asserted by anyone.
-    struct Lines {
-        bool atn = false, clock = false, data = false;
-        bool any() const { return atn || clock || data; }
-        bool dataAlone() const { return data && !atn && !clock; }
     };
 
     struct Next {

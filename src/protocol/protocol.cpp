@@ -83,7 +83,7 @@ void Protocol::run() {
             showStatus('>');
             showStatus(' ');
         }
-        const BusSession::Lines lines = readLines();
+        const Lines lines = readLines();
         const BusSession::Next next = _session.step(lines);
         if (next.atnReleased) showStatus('A');
         if (next.turn == BusSession::Turn::kCommand) {
@@ -107,13 +107,9 @@ void Protocol::run() {
     releaseLines();
 }
 
-BusSession::Lines Protocol::readLines() {
-    Cable& c = *_cable;
-    const Lines lines = c.getLines(Lines::all());
-    return {lines.has(Line::Atn), lines.has(Line::Clock), lines.has(Line::Data)};
-}
+Lines Protocol::readLines() { return _cable->getLines(Lines::all()); }
 
-bool Protocol::idleTurn(BusSession::Lines lines) {
+bool Protocol::idleTurn(Lines lines) {
     Cable& c = *_cable;
     const uint64_t sleepNs = uint64_t{_timing.idleWaitUs} * 1000;
     for (const std::string& notice : _session.watchHeld(lines, sleepNs, [&c] { return c.nowNs(); }))

@@ -86,10 +86,10 @@ public:
 
 private:
     // The lines as the session reads them at the top of a turn of the main loop.
-    BusSession::Lines readLines();
+    Lines readLines();
     // The idle work, the sleep and the user interface's turn; false once the user has ended
     // the program.
-    bool idleTurn(BusSession::Lines lines);
+    bool idleTurn(Lines lines);
     // One bus command, in the steps below: the first byte under ATN, its address, the second
     // byte and what its secondary address asks for.
     void handleATN();

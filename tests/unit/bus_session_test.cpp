@@ -12,10 +12,9 @@ namespace {
 
 using State = BusSession::State;
 using Turn = BusSession::Turn;
-using Lines = BusSession::Lines;
 
-constexpr Lines kNone{}, kAtn{true, false, false}, kClock{false, true, false}, kData{false, false, true};
-constexpr Lines kAtnData{true, false, true}, kAll{true, true, true}, kClockData{false, true, true};
+constexpr Lines kNone, kAtn = Line::Atn, kClock = Line::Clock, kData = Line::Data;
+constexpr Lines kAtnData = Line::Atn | Line::Data, kAll = Lines::all(), kClockData = Line::Clock | Line::Data;
 
 // A session brought into `state` by the events that lead there; a held ATN from `before`.
 BusSession sessionIn(State state, State before = State::kAddressed) {
