@@ -24,7 +24,6 @@ public:
     friend constexpr Lines operator^(Lines a, Lines b) { return Lines(static_cast<uint8_t>(a._bits ^ b._bits)); }
     friend constexpr Lines operator~(Lines a) { return Lines(static_cast<uint8_t>(~a._bits & kAll)); }
     constexpr Lines& operator|=(Lines b) { return *this = *this | b; }
-    constexpr Lines& operator&=(Lines b) { return *this = *this & b; }
     friend constexpr bool operator==(Lines a, Lines b) = default;
 
 private:
