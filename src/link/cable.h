@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "link/bus_lines.h"
@@ -13,7 +15,18 @@ public:
         : _port(base ? portRegister(base, kRegControl) : 0),
           _atnMask(wiring.atnMask()),
           _dataMask(wiring.dataMask()),
-          _clockMask(wiring.clockMask()) {}
+          _clockMask(wiring.clockMask()) {
+        for (uint8_t bits = 0; bits < _portBits.size(); ++bits) {
+            const Lines lines = Lines::fromBits(bits);
+            _portBits[bits] = static_cast<uint8_t>((lines.has(Line::Atn) ? _atnMask : 0) |
+                                                   (lines.has(Line::Clock) ? _clockMask : 0) |
+                                                   (lines.has(Line::Data) ? _dataMask : 0));
+        }
+        for (size_t port = 0; port < _linesOf.size(); ++port)
+            _linesOf[port] = (port & _atnMask ? Lines(Line::Atn) : Lines()) |
+                             (port & _clockMask ? Lines(Line::Clock) : Lines()) |
+                             (port & _dataMask ? Lines(Line::Data) : Lines());
+    }
     virtual ~Cable() = default;
 
     virtual void setPort(uint16_t base) { _port = portRegister(base, kRegControl); }
@@ -54,14 +67,13 @@ public:
 
 protected:
     // The port bits of `lines`, and the lines of port bits.
-    uint8_t portBits(Lines lines) const {
-        return static_cast<uint8_t>((lines.has(Line::Atn) ? _atnMask : 0) | (lines.has(Line::Clock) ? _clockMask : 0) |
-                                    (lines.has(Line::Data) ? _dataMask : 0));
-    }
-    Lines linesOf(uint8_t port) const {
-        return (port & _atnMask ? Lines(Line::Atn) : Lines()) | (port & _clockMask ? Lines(Line::Clock) : Lines()) |
-               (port & _dataMask ? Lines(Line::Data) : Lines());
-    }
+    uint8_t portBits(Lines lines) const { return _portBits[lines.bits()]; }
+    Lines linesOf(uint8_t port) const { return _linesOf[port]; }
 
     uint8_t _atnMask, _dataMask, _clockMask;
+
+private:
+    // Both ways looked up: a line read or write is on the drive's every handshake step.
+    std::array<uint8_t, 8> _portBits{};  // by Lines::bits()
+    std::array<Lines, 256> _linesOf{};   // by port bits
 };
