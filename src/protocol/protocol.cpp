@@ -15,7 +15,6 @@
 #include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
-#include "protocol/file_name.h"
 #include "protocol/user_interface.h"
 
 namespace {
