@@ -8,7 +8,7 @@
 #include "c64/cpu6502.h"
 #include "c64/vic_dma.h"
 #include "link/bus_lines.h"
-#include "sim/sim_time.h"
+#include "misc/time_count.h"
 
 // The parts of a C64 that a loader running on it meets, stepped one clock cycle at a time:
 // 64 KiB of RAM, the CPU, CIA 1 at DC00h (its IRQ on the CPU's IRQ), CIA 2 at DD00h (its

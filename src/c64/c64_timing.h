@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "link/bus_timing.h"
-#include "sim/sim_time.h"
+#include "misc/time_count.h"
 
 // The C64's time base: its CPU clock and the VIC-II's DMA, which stops the CPU for up to 43
 // cycles on the badline of each character row of the display window while the screen is

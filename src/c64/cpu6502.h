@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sim/sim_time.h"
+#include "misc/time_count.h"
 
 // The C64's CPU, an NMOS 6502 (the 6510's core), one bus cycle at a time: every documented
 // opcode with its decimal mode, and every memory access an instruction makes in the cycle

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "c64/cpu6502.h"
-#include "sim/sim_time.h"
+#include "misc/time_count.h"
 
 // The cycles in which the VIC-II takes the bus from the CPU, as a schedule over one frame:
 // the badlines' character fetches and the sprites' pointer and data fetches. Three cycles

@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstdint>
 
-// A count of one unit of simulated time. Each unit is a type of its own, so that C64 cycles
+// A count of one unit of time. Each unit is a type of its own, so that C64 cycles
 // cannot be passed where bus nanoseconds are meant, nor the reverse: only what knows the
 // rate between two units (the C64's timing model) converts one into the other.
 template <typename Unit>
@@ -33,5 +33,5 @@ struct NanosecondUnit {};
 
 // Clock cycles of the C64's CPU.
 using Cycles = TimeCount<CycleUnit>;
-// Bus time: nanoseconds of virtual time, the unit of the simulated bus and its devices.
+// Bus time: nanoseconds, on the cable's clock or of the simulated bus's virtual time.
 using Nanoseconds = TimeCount<NanosecondUnit>;
