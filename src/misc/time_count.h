@@ -23,6 +23,14 @@ public:
         _count += other._count;
         return *this;
     }
+    constexpr TimeCount& operator-=(TimeCount other) {
+        _count -= other._count;
+        return *this;
+    }
+    constexpr TimeCount operator*(uint64_t times) const { return TimeCount(_count * times); }
+    constexpr TimeCount operator/(uint64_t parts) const { return TimeCount(_count / parts); }
+    // How many of `other` fit into this span.
+    constexpr uint64_t operator/(TimeCount other) const { return _count / other._count; }
 
 private:
     uint64_t _count = 0;
@@ -35,3 +43,11 @@ struct NanosecondUnit {};
 using Cycles = TimeCount<CycleUnit>;
 // Bus time: nanoseconds, on the cable's clock or of the simulated bus's virtual time.
 using Nanoseconds = TimeCount<NanosecondUnit>;
+
+// Spans written as they are spoken: 25_us, 2_s.
+namespace time_literals {
+constexpr Nanoseconds operator""_ns(unsigned long long n) { return Nanoseconds(n); }
+constexpr Nanoseconds operator""_us(unsigned long long n) { return Nanoseconds(n * 1000); }
+constexpr Nanoseconds operator""_ms(unsigned long long n) { return Nanoseconds(n * 1000000); }
+constexpr Nanoseconds operator""_s(unsigned long long n) { return Nanoseconds(n * 1000000000); }
+}  // namespace time_literals
