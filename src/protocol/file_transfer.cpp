@@ -1,10 +1,12 @@
 // A file streamed onto the bus byte by byte, the last byte with end-of-data.
 
+#include "protocol/file_transfer.h"
+
 #include "fs/block_count.h"
 #include "fs/file.h"
 #include "misc/log.h"
 #include "platform/keyboard.h"
-#include "protocol/protocol.h"
+#include "protocol/byte_layer.h"
 #include "protocol/user_interface.h"
 
 namespace {
@@ -12,7 +14,8 @@ constexpr uint32_t kBlockBytes = kBlockDataBytes;
 constexpr uint32_t kBlocksPerLogLine = 8;
 }  // namespace
 
-ByteOutcome Protocol::sendFile(File* file) {
+ByteOutcome util_sendFile(ChannelContext& context, File* file, const char* name) {
+    ByteLayer& bus = context.bus;
     if (!file) return ByteOutcome::none();
     logf("sending file (%s)...\n", file->getPath());
     int held = file->getc();
@@ -25,29 +28,29 @@ ByteOutcome Protocol::sendFile(File* file) {
         const bool eoi = next < 0;
         if (eoi) {
             if (blocks % kBlocksPerLogLine) logWrite("\n");
-            for (char ch : {'-', 'E', 'O', 'F', '-'}) showStatus(static_cast<uint8_t>(ch));
+            for (char ch : {'-', 'E', 'O', 'F', '-'}) bus.showStatus(static_cast<uint8_t>(ch));
         }
-        ByteOutcome sent = sendByte(static_cast<uint8_t>(held), eoi);
+        ByteOutcome sent = bus.sendByte(static_cast<uint8_t>(held), eoi);
         if (eoi || sent.stopsTransfer()) {
             // The file's length, for the report of a cut: what was sent and what is left.
             size_t total = bytes + 1;
-            if (!eoi && _cutShortNs)
+            if (!eoi && bus.cutShort())
                 for (++total; file->getc() >= 0;) ++total;
             const uint32_t delivered = bytes + (sent.delivered() ? 1 : 0);
-            _app->transferMoved(delivered);
-            reportCutShort(_talkName, delivered, total);
+            context.ui.transferMoved(delivered);
+            bus.reportCutShort(name, delivered, total);
             return sent;
         }
-        if (_platform.keyboard.escDown()) {
+        if (context.keyboard.escDown()) {
             // The program is to end: the C64 finds the drive gone, as one switched off.
             if (blocks % kBlocksPerLogLine) logWrite("\n");
-            logf("LOAD of %s broken off after byte %u: the program ends\n", _talkName, bytes + 1);
+            logf("LOAD of %s broken off after byte %u: the program ends\n", name, bytes + 1);
             return sent;
         }
         if (bytes % kBlockBytes == 0) {
             ++blocks;
             // Before the log line, whose output may show it at once.
-            _app->transferMoved(bytes + 1);
+            context.ui.transferMoved(bytes + 1);
             logf("[%3u]%c", blocks, blocks % kBlocksPerLogLine ? ' ' : '\n');
         }
         ++bytes;

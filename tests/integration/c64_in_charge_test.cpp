@@ -267,10 +267,10 @@ TEST_F(C64InCharge, MoreChannelsThanTheDriveHasGiveNoChannel) {
     // The status read without OPEN 15 and CLOSE 15, which would close every channel.
     auto peek = [&] { return bytesOf(rig.session->perform({{Step::kInput, 8, 15, ""}}).bytes); };
     std::vector<Step> steps;
-    for (int sa = 2; sa < 2 + Protocol::kMaxReadChannels; ++sa) steps.push_back({Step::kOpen, 8, sa, "HELLO"});
+    for (int sa = 2; sa < 2 + Protocol::kMaxDataChannels; ++sa) steps.push_back({Step::kOpen, 8, sa, "HELLO"});
     rig.session->perform(steps);
     EXPECT_EQ(peek(), kOk);
-    const Step oneMore{Step::kOpen, 8, 2 + Protocol::kMaxReadChannels, "HELLO"};
+    const Step oneMore{Step::kOpen, 8, 2 + Protocol::kMaxDataChannels, "HELLO"};
     rig.session->perform({oneMore});
     EXPECT_EQ(peek(), "70,NO CHANNEL,00,00\r");
     // Closing one frees it; CLOSE 15 closes them all.
@@ -278,7 +278,7 @@ TEST_F(C64InCharge, MoreChannelsThanTheDriveHasGiveNoChannel) {
     EXPECT_EQ(peek(), kOk);
     rig.session->perform({{Step::kClose, 8, 15, ""}});
     steps.push_back(oneMore);
-    steps.push_back({Step::kOpen, 8, 3 + Protocol::kMaxReadChannels, "HELLO"});
+    steps.push_back({Step::kOpen, 8, 3 + Protocol::kMaxDataChannels, "HELLO"});
     rig.session->perform(steps);
     EXPECT_EQ(peek(), "70,NO CHANNEL,00,00\r");
 }

@@ -86,7 +86,7 @@ TEST_F(Save, WhatIsSavedLoadsBackByteForByteOnTheHost) {
     for (size_t size : kSizes)
         EXPECT_EQ(readFile(rig.dir / ("file" + std::to_string(size))), testBytes(size, static_cast<unsigned>(size)));
     EXPECT_EQ(dirNames(rig.dir.path()).size(), std::size(kSizes));
-    EXPECT_NE(log.text().find("WriteChannels::close(): saved " + rig.dir.path() + "/file40000 (40000 bytes)"),
+    EXPECT_NE(log.text().find("WriteChannel::close(): saved " + rig.dir.path() + "/file40000 (40000 bytes)"),
               std::string::npos);
 }
 
@@ -103,7 +103,7 @@ TEST_F(Save, WhatIsSavedLoadsBackByteForByteInAD64) {
         EXPECT_EQ(readFile(out + "/file" + std::to_string(size) + ".prg"), testBytes(size, static_cast<unsigned>(size)))
             << size;
     EXPECT_EQ(run("cc1541 -V " + quote(rig.dir / "blank.d64") + " >/dev/null 2>&1"), 0);
-    EXPECT_NE(log.text().find("WriteChannels::close(): saved " + rig.dir.path() + "/blank.d64 (FILE40000)"),
+    EXPECT_NE(log.text().find("WriteChannel::close(): saved " + rig.dir.path() + "/blank.d64 (FILE40000)"),
               std::string::npos);
 }
 
@@ -365,7 +365,7 @@ TEST_F(Save, AC64GoneInTheMiddleOfASaveLeavesNoFile) {
         const C64Device::Report& back = rig.session->load("GAME");
         EXPECT_EQ(bytesOf(back.bytes), "the old game");
     }
-    EXPECT_NE(log.text().find("WriteChannels::lose(): 'GAME' on channel 1: the C64 stopped sending after"),
+    EXPECT_NE(log.text().find("WriteChannel::lose(): 'GAME' on channel 1: the C64 stopped sending after"),
               std::string::npos);
     // A file opened but never sent is dropped when its channel is opened again.
     EXPECT_EQ(save("OTHER", "x"), kOk);

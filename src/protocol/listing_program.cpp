@@ -6,7 +6,7 @@
 #include "fs/petscii_name.h"
 #include "misc/util.h"
 #include "misc/log.h"
-#include "protocol/protocol.h"
+#include "protocol/listing_program.h"
 
 namespace {
 
@@ -33,15 +33,9 @@ void putLine(std::vector<uint8_t>& out, uint32_t& address, uint16_t number, cons
     out.insert(out.end(), body.begin(), body.end());
 }
 
-}  // namespace
-
-std::vector<uint8_t> Protocol::listingProgram(DirList* list, const std::string& pattern, char type) {
-    std::vector<uint8_t> out;
-    uint32_t address = kLoadAddress;
-    putWord(out, kLoadAddress);
-
-    // The header as a disk's: the title padded to 16 inside the quotes, then the disk ID
-    // and DOS type where the directory is a disk's.
+// The header as a disk's: the title padded to 16 inside the quotes, then the disk ID and DOS
+// type where the directory is a disk's.
+std::vector<uint8_t> headerLine(DirList* list) {
     std::vector<uint8_t> body = {0x12, '"'};
     size_t titleLength = 0;
     for (const char* p = list->getHeader(); *p; ++p, ++titleLength) {
@@ -58,7 +52,33 @@ std::vector<uint8_t> Protocol::listingProgram(DirList* list, const std::string& 
         body.insert(body.end(), id.begin(), id.end());
     }
     body.push_back(0);
-    putLine(out, address, 0, body);
+    return body;
+}
+
+// An entry's line: its blocks are the line number, then the quoted name and the type.
+std::vector<uint8_t> entryLine(DirEntry* e) {
+    uint16_t blocks = e->getBlocks();
+    std::vector<uint8_t> body(blocks < 10 ? 3 : blocks < 100 ? 2 : 1, ' ');
+    const char* name = e->getC64Name();
+    int nameLength = static_cast<int>(std::strlen(name));
+    body.push_back('"');
+    body.insert(body.end(), name, name + nameLength);
+    body.push_back('"');
+    for (int pad = kNameColumns - (nameLength + 2); pad > 0; --pad) body.push_back(' ');
+    const char* typeText = e->getType();
+    int typeLength = static_cast<int>(std::strlen(typeText));
+    for (int i = 0; i < kTypeColumns; ++i) body.push_back(i < typeLength ? static_cast<uint8_t>(typeText[i]) : ' ');
+    body.push_back(0);
+    return body;
+}
+
+}  // namespace
+
+std::vector<uint8_t> util_listingProgram(DirList* list, const std::string& pattern, char type) {
+    std::vector<uint8_t> out;
+    uint32_t address = kLoadAddress;
+    putWord(out, kLoadAddress);
+    putLine(out, address, 0, headerLine(list));
 
     static const char kBlocksFree[] = "BLOCKS FREE.";
     const uint32_t closing = 4 + sizeof kBlocksFree + 2;  // the blocks-free line and the end
@@ -69,40 +89,21 @@ std::vector<uint8_t> Protocol::listingProgram(DirList* list, const std::string& 
             ++left;
             continue;
         }
-        uint16_t blocks = e->getBlocks();
-        body.assign(blocks < 10 ? 3 : blocks < 100 ? 2 : 1, ' ');
-        const char* name = e->getC64Name();
-        int nameLength = static_cast<int>(std::strlen(name));
-        body.push_back('"');
-        body.insert(body.end(), name, name + nameLength);
-        body.push_back('"');
-        for (int pad = kNameColumns - (nameLength + 2); pad > 0; --pad) body.push_back(' ');
-        const char* typeText = e->getType();
-        int typeLength = static_cast<int>(std::strlen(typeText));
-        for (int i = 0; i < kTypeColumns; ++i) body.push_back(i < typeLength ? static_cast<uint8_t>(typeText[i]) : ' ');
-        body.push_back(0);
+        std::vector<uint8_t> body = entryLine(e);
         // Room is kept for the line that tells what was left out, so that the program never
         // reaches past the end of BASIC memory.
         if (address + 4 + body.size() + kLeftOutLine + closing > kBasicEnd) {
             left = 1;
             continue;
         }
-        putLine(out, address, blocks, body);
+        putLine(out, address, e->getBlocks(), body);
     }
-    if (left) {
-        body.assign(kLeftOut, kLeftOut + sizeof kLeftOut);
-        putLine(out, address, left > 0xffff ? 0xffff : static_cast<uint16_t>(left), body);
-    }
-
-    body.assign(kBlocksFree, kBlocksFree + sizeof kBlocksFree);  // with its terminating zero
-    putLine(out, address, static_cast<uint16_t>(list->getBlocksFree()), body);
+    if (left)
+        putLine(out, address, left > 0xffff ? 0xffff : static_cast<uint16_t>(left),
+                std::vector<uint8_t>(kLeftOut, kLeftOut + sizeof kLeftOut));
+    // With its terminating zero.
+    putLine(out, address, static_cast<uint16_t>(list->getBlocksFree()),
+            std::vector<uint8_t>(kBlocksFree, kBlocksFree + sizeof kBlocksFree));
     putWord(out, 0);
     return out;
-}
-
-ByteOutcome Protocol::sendDirectory(DirList* list, const std::string& pattern, char type) {
-    logWrite("sending directory...\n");
-    std::vector<uint8_t> program = listingProgram(list, pattern, type);
-    // A failed byte ends the listing at once rather than after the rest of its line.
-    return sendBytes(program.data(), program.size());
 }
