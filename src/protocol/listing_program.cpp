@@ -58,7 +58,8 @@ std::vector<uint8_t> headerLine(DirList* list) {
 // An entry's line: its blocks are the line number, then the quoted name and the type.
 std::vector<uint8_t> entryLine(DirEntry* e) {
     uint16_t blocks = e->getBlocks();
-    std::vector<uint8_t> body(blocks < 10 ? 3 : blocks < 100 ? 2 : 1, ' ');
+    std::vector<uint8_t> body;
+    body.assign(blocks < 10 ? 3 : blocks < 100 ? 2 : 1, ' ');
     const char* name = e->getC64Name();
     int nameLength = static_cast<int>(std::strlen(name));
     body.push_back('"');
