@@ -265,8 +265,8 @@ ByteOutcome CommandLoop::openChannel(int sa) {
     bool released = atnReleasedInTime();
     showStatus('A');
     showStatus('o');
-    // Channel 0 keeps its name for the TALK that follows; the name of a file to write is
-    // its channel's own.
+    // The name is for the channel it opens; on 0 the load channel keeps it for the TALK
+    // that follows.
     char name[kNameSize];
     name[0] = '\0';
     ByteOutcome end = handleLISTEN(sa, sa < ChannelTable::kCommandChannel ? name : nullptr);
