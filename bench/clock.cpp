@@ -1,4 +1,4 @@
-// Busy waits of the cable on the real clock: how far delayUs overshoots, and what one
+// Busy waits of the cable on the real clock: how far a delay overshoots, and what one
 // clock read costs against the C++ steady clock.
 #include <cstdio>
 #include <vector>
@@ -9,6 +9,8 @@
 #include "platform/port_io.h"
 
 namespace {
+
+using namespace time_literals;
 
 // The waits never touch the port; the cable only reads the control register once.
 class IdlePorts : public PortIO {
@@ -48,11 +50,11 @@ int main() {
         error.reserve(kRuns);
         for (int i = 0; i < kRuns; ++i) {
             int64_t start = nowNs();
-            cable.delayUs(us);
+            cable.delay(1_us * us);
             error.push_back(static_cast<double>(nowNs() - start) / 1000.0 - us);
         }
         Percentiles p = percentiles(error);
-        std::printf("delayUs(%u) error over %d runs: p50 %+.2f us, p99 %+.2f us, max %+.2f us\n", us, kRuns, p.p50,
+        std::printf("delay of %u us: error over %d runs: p50 %+.2f us, p99 %+.2f us, max %+.2f us\n", us, kRuns, p.p50,
                     p.p99, p.max);
     }
     return 0;

@@ -99,7 +99,7 @@ int main() {
     PpdevPortIO ppdev(std::move(claimed), lpt);
     ParallelCable throughPpdev(ppdev, clock, 0, kCableWiring, quiet);
     std::fclose(quiet);
-    if (!direct.detected() || !throughPpdev.detected() || !throughPpdev._linesOnStatus) {
+    if (!direct.detected() || !throughPpdev.detected() || !throughPpdev.linesOnStatus()) {
         std::puts("the simulated cable was not found");
         return 1;
     }

@@ -296,7 +296,7 @@ bool Program::startUp() {
     }
     drive = std::make_unique<Drive>(factory.get(), device);
     char port[32];
-    std::snprintf(port, sizeof port, "at %03xh", static_cast<unsigned>(cable->_port - kRegControl));
+    std::snprintf(port, sizeof port, "at %03xh", static_cast<unsigned>(cable->controlPort() - kRegControl));
     logf("device %d on %s %s: %s\n", device, simulate ? "the simulated bus, cable" : "the cable", port,
          driveMap(host).c_str());
     // The drive survey found no drive at all and has said so.

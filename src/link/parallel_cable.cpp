@@ -1,11 +1,12 @@
 #include "link/parallel_cable.h"
 
+#include <algorithm>
+
 #include "link/port_survey.h"
 #include "platform/clock.h"
 #include "platform/port_io.h"
 
 namespace {
-constexpr uint32_t kWaitUs = 1000000;
 constexpr unsigned kNoCablePauseSeconds = 5;
 
 int32_t ticksPerUs(uint64_t start, uint64_t end) {
@@ -134,65 +135,58 @@ void ParallelCable::setLines(Lines mask, Lines asserted) {
     _io.out(_port, _ctrl);
 }
 
-uint64_t ParallelCable::deadline(uint64_t start, uint32_t us) const {
-    uint64_t perUs = _mhz > 0 ? static_cast<uint64_t>(_mhz) : 0;
-    return start + us * perUs;
+uint64_t ParallelCable::deadline(uint64_t start, Nanoseconds span) const {
+    const uint64_t perUs = _mhz > 0 ? static_cast<uint64_t>(_mhz) : 0;
+    return start + span.count() * perUs / 1000;
 }
 
-uint64_t ParallelCable::nanoseconds(uint64_t ticks) const { return _mhz > 0 ? ticks * 1000 / static_cast<uint64_t>(_mhz) : 0; }
-
-uint64_t ParallelCable::nowNs() { return nanoseconds(_clock.ticks()); }
-
-uint64_t ParallelCable::watch() {
-    _lookFromNs = nowNs();
-    _quietUntilNs = 0;
-    return _lookFromNs;
+Nanoseconds ParallelCable::nanoseconds(uint64_t ticks) const {
+    return Nanoseconds(_mhz > 0 ? ticks * 1000 / static_cast<uint64_t>(_mhz) : 0);
 }
 
-bool ParallelCable::look(uint8_t lines, bool wanted, uint64_t readFromNs, uint64_t readToNs) {
+Nanoseconds ParallelCable::nowNs() { return nanoseconds(_clock.ticks()); }
+
+bool ParallelCable::take(Look& look, Watch& watch, uint8_t lines, bool wanted, Nanoseconds readFrom,
+                         Nanoseconds readTo) const {
     // A change this read found came after the read before it, which was made no sooner than
-    // _lookFromNs; a stall between a read and its time stamp cannot hide in the window.
-    const uint64_t from = _lookFromNs > _quietUntilNs ? _lookFromNs : _quietUntilNs;
-    const uint64_t open = readToNs > from ? readToNs - from : 0;
-    _lookFromNs = readFromNs;
+    // lookedFrom; a stall between a read and its time stamp cannot hide in the window.
+    const Nanoseconds from = std::max(watch.lookedFrom, watch.quietUntil);
+    const Nanoseconds open = readTo > from ? readTo - from : Nanoseconds();
+    watch.lookedFrom = readFrom;
     if (!wanted) {
-        if (open > _blindNs) _blindNs = open;
+        look.blindFor = std::max(look.blindFor, open);
         return false;
     }
-    _seenLines = linesOf(lines);
-    _seenNs = readToNs;
-    _edgeNs = open;
+    look.met = true;
+    look.lines = linesOf(lines);
+    look.seenAt = readTo;
+    look.openFor = open;
     return true;
 }
 
-int ParallelCable::waitFor(Lines lineMask, Lines asserted, uint32_t us, bool any) {
+Look ParallelCable::waitFor(Lines lineMask, Lines asserted, bool any, Nanoseconds limit, Watch& watch) {
     const uint8_t mask = portBits(lineMask), bits = portBits(asserted);
     const auto wanted = [mask, bits, any](uint8_t lines) { return any ? (lines & mask) != 0 : (lines & mask) == bits; };
+    Look look;
     // Each read is made between the clock reads around it.
     uint64_t before = _clock.ticks();
-    const uint64_t end = deadline(before, us);
-    _blindNs = 0;
+    const uint64_t end = deadline(before, limit);
     for (;;) {
         uint8_t lines = readLines();
         uint64_t after = _clock.ticks();
-        if (look(lines, wanted(lines), nanoseconds(before), nanoseconds(after))) return 0;
+        if (take(look, watch, lines, wanted(lines), nanoseconds(before), nanoseconds(after))) return look;
         if (after >= end) {
             // A wait found past its limit looks once more: a stalled drive is late, not the others.
             lines = readLines();
-            return look(lines, wanted(lines), nanoseconds(after), nowNs()) ? 0 : 1;
+            take(look, watch, lines, wanted(lines), nanoseconds(after), nowNs());
+            return look;
         }
         before = after;
     }
 }
 
-int ParallelCable::waitLines(Lines mask, Lines asserted) { return waitFor(mask, asserted, kWaitUs); }
-
-int ParallelCable::waitLinesFor(Lines mask, Lines asserted, uint32_t us) { return waitFor(mask, asserted, us); }
-
-int ParallelCable::waitAnyLine(Lines mask) { return waitFor(mask, Lines(), kWaitUs, true); }
-
-void ParallelCable::delayUs(uint16_t us) {
-    uint64_t end = deadline(_clock.ticks(), us);
+void ParallelCable::delay(Nanoseconds span) {
+    const uint64_t end = deadline(_clock.ticks(), span);
     while (_clock.ticks() < end) {
     }
 }

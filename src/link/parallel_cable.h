@@ -28,15 +28,18 @@ public:
 
     Lines getLines(Lines mask) override;
     void setLines(Lines mask, Lines asserted) override;
-    int waitLines(Lines mask, Lines asserted) override;
-    int waitLinesFor(Lines mask, Lines asserted, uint32_t us) override;
-    int waitAnyLine(Lines mask) override;
-    void delayUs(uint16_t us) override;
-    uint64_t nowNs() override;
-    uint64_t watch() override;
+    void delay(Nanoseconds span) override;
+    Nanoseconds nowNs() override;
 
-    int32_t _mhz = 0;
-    bool _linesOnStatus = false;  // the lines are read on the status register
+    // The clock's ticks per microsecond, as calibrated.
+    int32_t mhz() const { return _mhz; }
+    // The lines are read on the status register.
+    bool linesOnStatus() const { return _linesOnStatus; }
+
+protected:
+    Look waitFor(Lines mask, Lines asserted, bool any, Nanoseconds limit, Watch& watch) override;
+
+    int32_t _mhz = 0;  // 0 until calibrated: every wait and delay then ends at once
 
 private:
     // Base of the port whose ERROR input follows D0, or 0.
@@ -47,17 +50,13 @@ private:
     // The lines as the control register's bits, read where this cable reads them.
     uint8_t readLines();
     void calibrate(FILE* console);
-    // 0 once getLines(`mask`) == `asserted` (with `any`: any of them), 1 when `us` microseconds
-    // pass first.
-    int waitFor(Lines mask, Lines asserted, uint32_t us, bool any = false);
-    uint64_t deadline(uint64_t start, uint32_t us) const;
-    uint64_t nanoseconds(uint64_t ticks) const;
-    // Takes the look whose read, made between `readFromNs` and `readToNs`, gave `lines`; true
-    // when they are as wanted.
-    bool look(uint8_t lines, bool wanted, uint64_t readFromNs, uint64_t readToNs);
+    uint64_t deadline(uint64_t start, Nanoseconds span) const;
+    Nanoseconds nanoseconds(uint64_t ticks) const;
+    // Takes into `look` the read, made between `readFrom` and `readTo`, that gave `lines`;
+    // true when they are as wanted.
+    bool take(Look& look, Watch& watch, uint8_t lines, bool wanted, Nanoseconds readFrom, Nanoseconds readTo) const;
 
-    uint64_t _lookFromNs = 0;  // the last read was made no sooner than this
-
+    bool _linesOnStatus = false;
     PortIO& _io;
     Clock& _clock;
 };

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace time_literals;
+
 // How long after a missed command byte the drive watches for a C64 that turns round to
 // listen, and how long the bus must show it (the C64 waits without a time-out; a device
 // that was addressed takes CLOCK within microseconds).
@@ -77,7 +79,7 @@ void CommandLoop::run() {
 bool CommandLoop::idleTurn(Lines lines) {
     Cable& c = *_p.cable;
     const uint64_t sleepNs = uint64_t{_p.timing.idleWaitUs} * 1000;
-    for (const std::string& notice : _p.session.watchHeld(lines, sleepNs, [&c] { return c.nowNs(); }))
+    for (const std::string& notice : _p.session.watchHeld(lines, sleepNs, [&c] { return c.nowNs().count(); }))
         _p.ui->notify(notice);
     // The idle work (a command's long work, the user interface) holds DATA while the session
     // is busy: a C64 that begins a command meanwhile finds the drive there at its one look,
@@ -115,7 +117,7 @@ void CommandLoop::leaveBusWhileAtnHeld() {
     logWrite("Protocol::handleATN(): ATN held, leaving the bus until it is released\n");
 }
 
-bool CommandLoop::atnReleasedInTime() { return _p.cable->waitLines(Line::Atn, Lines()) == 0; }
+bool CommandLoop::atnReleasedInTime() { return _p.cable->waitLines(Line::Atn, Lines()).met; }
 
 bool CommandLoop::waitAtnReleased() {
     if (atnReleasedInTime()) return true;
@@ -136,7 +138,7 @@ void CommandLoop::handleATN() {
         return;
     }
     if (!handleAddress(first.value())) return;
-    _p.cable->delayUs(_p.timing.commandPauseUs);
+    _p.cable->delay(1_us * _p.timing.commandPauseUs);
     ByteOutcome second = receiveCommandByte();
     if (second.kind() == ByteOutcome::Kind::kMissed) reportMissed(_p.bus.missedNs() == 0);
     if ((first.value() & 0xf0) == 0x40 && !(second.delivered() && (second.value() & 0xf0) == 0x60)) {
@@ -181,11 +183,11 @@ bool CommandLoop::rescueTurnaround(const char* missed) {
     if (!waitAtnReleased()) return false;
     // The C64 in its turnaround holds DATA alone and waits; a talker of another device
     // would take CLOCK long before the drive gives up watching.
-    const uint64_t start = c.nowNs();
+    const uint64_t start = c.nowNs().count();
     uint64_t steadySince = 0;
     for (;;) {
         const Lines now = c.getLines(lines);
-        const uint64_t t = c.nowNs();
+        const uint64_t t = c.nowNs().count();
         if (now.has(Line::Atn)) return false;  // the next command
         if (now != Line::Data) steadySince = 0;
         else if (!steadySince) steadySince = t;
@@ -210,9 +212,9 @@ ByteOutcome CommandLoop::receiveCommandByte() {
 
 ByteOutcome CommandLoop::receiveFirstCommand() {
     Cable& c = *_p.cable;
-    bool silent = c.waitLines(Line::Clock, Lines()) != 0;
+    bool silent = !c.waitLines(Line::Clock, Lines()).met;
     showStatus('a');
-    c.delayUs(_p.timing.commandPauseUs);
+    c.delay(1_us * _p.timing.commandPauseUs);
     ByteOutcome first = receiveCommandByte();
     if (!silent) return first;
     if (c.getLines(Line::Atn)) leaveBusWhileAtnHeld();
@@ -307,12 +309,12 @@ ByteOutcome CommandLoop::turnAround(int sa, bool lost) {
     showStatus('A');
     // A talker must not start while the C64 still holds ATN.
     if (!released) return ByteOutcome::timedOut();
-    c.delayUs(_p.timing.commandPauseUs);
+    c.delay(1_us * _p.timing.commandPauseUs);
     c.setLines(Line::Data, Lines());
     c.setLines(Line::Clock, Line::Clock);
-    c.delayUs(_p.timing.commandPauseUs);
+    c.delay(1_us * _p.timing.commandPauseUs);
     ByteOutcome end = lost ? ByteOutcome::none() : handleTALK(sa, _p.channels.load().name());
-    c.delayUs(_p.timing.afterTalkUs);
+    c.delay(1_us * _p.timing.afterTalkUs);
     releaseLines();
     return end;
 }

@@ -14,6 +14,7 @@ Protocol::Protocol(Cable* cable, UserInterface* app, Drive* drive, const Protoco
       _drive(drive),
       _platform(platform),
       _timing(timing),
+      _link(*cable, *app, platform, _timing, _session),
       _context{*this, drive, *app, _platform.keyboard, _deferred},
       _channels(_context),
       _loop({cable, app, drive, _platform, _timing, _session, *this, _channels, _deferred}) {

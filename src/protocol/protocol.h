@@ -12,6 +12,7 @@
 #include "protocol/command_channel.h"
 #include "protocol/command_loop.h"
 #include "protocol/deferred_work.h"
+#include "protocol/iec_link.h"
 #include "protocol/protocol_platform.h"
 #include "protocol/protocol_timing.h"
 
@@ -31,7 +32,7 @@ class Protocol : public ByteLayer {
 public:
     static constexpr int kNameSize = CommandLoop::kNameSize;
     static constexpr int kCommandSize = CommandChannel::kCommandSize;
-    static constexpr int kStatusColumns = 64;
+    static constexpr int kStatusColumns = IecLink::kStatusColumns;
     static constexpr int kCommandChannel = ChannelTable::kCommandChannel;
     // Channels of 1 to 14 open at once, of any kind; one more gives 70, NO CHANNEL.
     static constexpr int kMaxDataChannels = ChannelTable::kMaxDataChannels;
@@ -73,31 +74,20 @@ public:
     // taken `received` of `total` bytes: the user, the log and the error channel are told.
     void reportCutShort(const char* name, size_t received, size_t total) override;
 
-    uint64_t missedNs() const override { return _missedNs; }
-    void missedWhole() override { _missedNs = 0; }
-    bool cutShort() const override { return _cutShortNs != 0; }
+    uint64_t missedNs() const override { return _link.missed().count(); }
+    void missedWhole() override { _link.forgetMissed(); }
+    bool cutShort() const override { return _link.cutShort() != Nanoseconds(); }
     void setTalkName(const char* name) override { _talkName = name; }
 
 private:
-    // Talker: waits for the listener's end-of-data answer and its end, answer after answer,
-    // until the drive saw one end in time to begin the byte; kNone then, or why not (ATN,
-    // a time-out).
-    ByteOutcome awaitEndOfDataAnswer();
-    // The set-up before bit 0 of a byte sent without the end-of-data handshake; true when
-    // the listener's end-of-data timer ran out in it and it answered.
-    bool answeredInSetUp();
-
     Cable* _cable;
     UserInterface* _app;
     Drive* _drive;
     ProtocolPlatform _platform;
     ProtocolTiming _timing;
     BusSession _session;
-    // The drive's own lateness, in nanoseconds, as far as it found out: how long it was not
-    // looking when it missed a byte, and how late it began the first byte cut short in the
-    // transfer going on (0: none).
-    uint64_t _missedNs = 0;
-    uint64_t _cutShortNs = 0;
+    // The bytes on the wire, and the drive's own lateness it found there.
+    IecLink _link;
     // The name the TALK being served sends, for telling the user which load was cut short.
     const char* _talkName = "";
     DeferredWork _deferred;

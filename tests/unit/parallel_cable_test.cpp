@@ -18,7 +18,16 @@ namespace {
 using Kind = SimBoard::Kind;
 using LoopBack = SimBoard::LoopBack;
 
+using namespace time_literals;
+
 constexpr Lines kAtn = Line::Atn, kClock = Line::Clock, kData = Line::Data;
+
+// A cable whose calibration is undone: its waits and delays end at once.
+class UncalibratedCable : public ParallelCable {
+public:
+    using ParallelCable::ParallelCable;
+    void uncalibrate() { _mhz = 0; }
+};
 
 TEST(ParallelCable, DetectsTheSimulatedCableAndCalibratesInVirtualTime) {
     SimBus bus;
@@ -31,8 +40,8 @@ TEST(ParallelCable, DetectsTheSimulatedCableAndCalibratesInVirtualTime) {
               "cable detected at 378h.\n"
               "calibrating delay loop... done.\n"
               "processor seems to run at 1001MHz.\n");
-    EXPECT_EQ(cable._port, 0x37a);
-    EXPECT_EQ(cable._mhz, 1001);
+    EXPECT_EQ(cable.controlPort(), 0x37a);
+    EXPECT_EQ(cable.mhz(), 1001);
     // Four seconds of calibration plus the probing, none of it real.
     EXPECT_GE(clock.now(), 4 * kS);
     EXPECT_LT(clock.now(), 4 * kS + 10 * kUs * 1000);
@@ -55,7 +64,7 @@ TEST(ParallelCable, LineImageDropsTheLinesAndInterruptEnableWithoutWriting) {
     MemoryConsole console;
     ParallelCable cable(*board, clock, 0x378, kCableWiring, console.file());
     EXPECT_EQ(console.text(), "calibrating delay loop... done.\nprocessor seems to run at 1001MHz.\n");
-    EXPECT_EQ(cable._ctrl, 0xe4);
+    EXPECT_EQ(cable.control(), 0xe4);
     EXPECT_EQ(bus.outputs(0), Line::Atn | Line::Clock | Line::Data) << "the register itself is left alone";
 }
 
@@ -106,7 +115,7 @@ TEST(ParallelCable, TakesTheFirstStandardPortWithTheLoopBack) {
     ParallelCable cable(board, clock, 0, kCableWiring, console.file());
     EXPECT_TRUE(cable.detected());
     EXPECT_EQ(console.text().rfind("cable detected at 278h.\n", 0), 0u);
-    EXPECT_EQ(cable._port, 0x27a);
+    EXPECT_EQ(cable.controlPort(), 0x27a);
 }
 
 TEST(ParallelCable, FindsTheCableOnACardTheKernelListsOutsideTheClassicBases) {
@@ -123,7 +132,7 @@ TEST(ParallelCable, FindsTheCableOnACardTheKernelListsOutsideTheClassicBases) {
     ParallelCable cable(board, clock, 0, kCableWiring, console.file());
     EXPECT_TRUE(cable.detected());
     EXPECT_EQ(console.text().rfind("cable detected at e010h.\n", 0), 0u) << console.text();
-    EXPECT_EQ(cable._port, 0xe012);
+    EXPECT_EQ(cable.controlPort(), 0xe012);
 
     // A card the kernel does not list is never probed: its base could be anybody's registers.
     SimBoard unlisted(clock);
@@ -149,11 +158,17 @@ protected:
     ParallelCable cable;
 };
 
-TEST_F(CableLines, WaitOnLinesThatMatchReturnsAtOnceEvenUncalibrated) {
-    cable._mhz = 0;
+TEST(ParallelCableWaits, WaitOnLinesThatMatchReturnsAtOnceEvenUncalibrated) {
+    SimBus bus;
+    VirtualClock clock(&bus);
+    auto board = SimBoard::makeStandard(clock, bus);
+    MemoryConsole console;
+    UncalibratedCable cable(*board, clock, 0x378, kCableWiring, console.file());
+    cable.uncalibrate();
     uint64_t start = clock.now();
-    EXPECT_EQ(cable.waitLines(kData, Lines()), 0);
-    EXPECT_EQ(cable.waitLinesFor(kClock | kData, Lines(), 1000), 0);
+    EXPECT_TRUE(cable.waitLines(kData, Lines()).met);
+    Watch watch = cable.watch();
+    EXPECT_TRUE(cable.waitLines(kClock | kData, Lines(), 1_ms, watch).met);
     EXPECT_LT(clock.now() - start, 5 * kUs);
 }
 
@@ -161,7 +176,9 @@ TEST_F(CableLines, WaitSeesAnotherDeviceAssertALine) {
     uint64_t start = clock.now();
     LinePulseDevice c64(bus, {{start + 300 * kUs, Line::Atn, UINT64_MAX}});  // from then on
     EXPECT_EQ(cable.getLines(kAtn), Lines());
-    EXPECT_EQ(cable.waitLines(kAtn, kAtn), 0);
+    const Look look = cable.waitLines(kAtn, kAtn);
+    EXPECT_TRUE(look.met);
+    EXPECT_EQ(look.lines, kAtn);
     uint64_t waited = clock.now() - start;
     EXPECT_GE(waited, 300 * kUs);
     EXPECT_LT(waited, 303 * kUs);
@@ -171,9 +188,11 @@ TEST_F(CableLines, WaitSeesAnotherDeviceAssertALine) {
 TEST_F(CableLines, WaitForAnyLineSeesTheFirstOfThem) {
     uint64_t start = clock.now();
     LinePulseDevice c64(bus, {{start + 200 * kUs, Line::Atn, UINT64_MAX}});
-    EXPECT_EQ(cable.waitAnyLine(kClock | kData), 1);  // a second of neither
-    EXPECT_EQ(cable.waitAnyLine(kAtn | kData), 0);
-    EXPECT_EQ(cable._seenLines & (kAtn | kData), kAtn);
+    Watch watch = cable.watch();
+    EXPECT_FALSE(cable.waitAnyLine(kClock | kData, Cable::kWaitLimit, watch).met);  // a second of neither
+    const Look look = cable.waitAnyLine(kAtn | kData, Cable::kWaitLimit, watch);
+    EXPECT_TRUE(look.met);
+    EXPECT_EQ(look.lines & (kAtn | kData), kAtn);
 }
 
 TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
@@ -189,41 +208,47 @@ TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
     const uint64_t start = virtualClock.now();
     LinePulseDevice c64(bus, {{start, Line::Data, 50 * kUs}});
     clock.stallWhen([&] { return virtualClock.now() >= start + 40 * kUs; }, 300 * kUs);
-    cable.watch();
-    EXPECT_EQ(cable.waitLines(kData, Lines()), 0);
+    Watch watch = cable.watch();
+    const Look look = cable.waitLines(kData, Lines(), Cable::kWaitLimit, watch);
+    EXPECT_TRUE(look.met);
     EXPECT_EQ(clock.stallsDone(), 1);
     // In the cable's nanoseconds, which run at the calibrated 1001 ticks per microsecond.
-    EXPECT_GE(cable._edgeNs, 299 * kUs);
-    EXPECT_LE(cable._seenNs - cable._edgeNs, cable.nowNs() - 299 * kUs);
+    EXPECT_GE(look.openFor, 299_us);
+    EXPECT_LE(look.changedAfter(), cable.nowNs() - 299_us);
 }
 
 TEST_F(CableLines, WaitsTimeOutAfterTheirLimit) {
     const struct {
         const char* what;
-        std::function<int(Lines, Lines)> wait;
+        std::function<bool(Lines, Lines)> wait;
         uint64_t limitUs;
     } cases[] = {
-        {"waitLines", [this](Lines m, Lines b) { return cable.waitLines(m, b); }, 1000000},
-        {"waitLinesFor 250 us", [this](Lines m, Lines b) { return cable.waitLinesFor(m, b, 250); }, 250},
+        {"waitLines", [this](Lines m, Lines b) { return cable.waitLines(m, b).met; }, 1000000},
+        {"waitLines 250 us",
+         [this](Lines m, Lines b) {
+             Watch watch = cable.watch();
+             return cable.waitLines(m, b, 250_us, watch).met;
+         },
+         250},
     };
     for (const auto& c : cases) {
         uint64_t start = clock.now();
-        EXPECT_EQ(c.wait(kAtn, kAtn), 1) << c.what;
+        EXPECT_FALSE(c.wait(kAtn, kAtn)) << c.what;
         uint64_t waited = clock.now() - start;
-        uint64_t limit = c.limitUs * static_cast<uint64_t>(cable._mhz);  // in ticks
+        uint64_t limit = c.limitUs * static_cast<uint64_t>(cable.mhz());  // in ticks
         EXPECT_GE(waited, limit) << c.what;
         EXPECT_LT(waited, limit + 5 * kUs) << c.what;
         // A timed-out wait leaves nothing behind: the next one on matching lines returns at once.
-        EXPECT_EQ(c.wait(kAtn, Lines()), 0) << c.what;
+        EXPECT_TRUE(c.wait(kAtn, Lines())) << c.what;
     }
 }
 
 TEST_F(CableLines, DelayWaitsTheMicroseconds) {
     for (uint16_t us : {0, 1, 70, 100, 200}) {
         uint64_t start = clock.now();
-        cable.delayUs(us);
+        cable.delay(1_us * us);
         uint64_t waited = clock.now() - start;
-        uint64_t limit = us * static_cast<uint64_t>(cable._mhz);
+        uint64_t limit = us * static_cast<uint64_t>(cable.mhz());
         EXPECT_GE(waited, limit) << us;
         // The start reading plus the one that passes the end.
         EXPECT_LE(waited, limit + 2 * VirtualClock::kReadCostNs) << us;
@@ -232,7 +257,8 @@ TEST_F(CableLines, DelayWaitsTheMicroseconds) {
 
 TEST_F(CableLines, SetLinesKeepsTheOtherControlBits) {
     board->out(0x37a, 0xe4);
-    cable._ctrl = 0xe4;
+    ParallelCable cable = make();  // takes the register's other bits as it finds them
+    ASSERT_EQ(cable.control(), 0xe4);
     cable.setLines(kData, kData);
     EXPECT_EQ(board->in(0x37a), 0xec);
     EXPECT_EQ(bus.lines(), Line::Data);

@@ -128,17 +128,17 @@ TEST(PpdevPorts, WithTheStatusWiresTheCableReadsTheLinesThere) {
     MemoryConsole console;
     ParallelCable cable(*p.io, p.clock, 0, kCableWiring, console.file());
     ASSERT_TRUE(cable.detected()) << console.text();
-    EXPECT_TRUE(cable._linesOnStatus);
+    EXPECT_TRUE(cable.linesOnStatus());
     EXPECT_EQ(console.text().rfind("cable detected at 378h, lines read on the status inputs.\n", 0), 0u)
         << console.text();
     EXPECT_EQ(cable.getLines(Lines::all()), Lines());
 
     const uint64_t start = p.clock.now();
     LinePulseDevice c64(p.bus, {{start + 300 * kUs, Line::Atn, 100 * kUs}, {start + 500 * kUs, Line::Clock, UINT64_MAX}});
-    EXPECT_EQ(cable.waitLines(Line::Atn, Line::Atn), 0);
+    EXPECT_TRUE(cable.waitLines(Line::Atn, Line::Atn).met);
     EXPECT_GE(p.clock.now() - start, 300 * kUs);
     EXPECT_LT(p.clock.now() - start, 310 * kUs);
-    EXPECT_EQ(cable.waitLines(Line::Atn | Line::Clock, Line::Clock), 0);
+    EXPECT_TRUE(cable.waitLines(Line::Atn | Line::Clock, Line::Clock).met);
     EXPECT_GE(p.clock.now() - start, 500 * kUs);
     cable.setLines(Line::Data, Line::Data);
     EXPECT_EQ(p.bus.outputs(0), Line::Data);

@@ -173,7 +173,7 @@ TEST(Program, SimulatedStartUpFindsTheCableAndBuildsTheDrive) {
         << log.text();
     ASSERT_TRUE(program.drive);
     EXPECT_EQ(program.drive->getDevice(), 8);
-    EXPECT_EQ(program.cable->_ctrl & (kCableWiring.lineMask() | kControlIrqEnableBit), 0);
+    EXPECT_EQ(program.cable->control() & (kCableWiring.lineMask() | kControlIrqEnableBit), 0);
 }
 
 TEST(Program, SurveyPrintsTheReportAndBuildsNothingElse) {
