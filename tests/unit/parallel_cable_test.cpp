@@ -217,6 +217,33 @@ TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
     EXPECT_LE(look.changedAfter(), cable.nowNs() - 299_us);
 }
 
+TEST_F(CableLines, AWatchBoundsWhatAWaitLeavesOpen) {
+    // DATA is released all along; the wait, 100 us into its watch, meets it at its first read
+    // (each clock read costs virtual time: a few microseconds of slack).
+    // The change may have come any time since the watch's last read, unless the caller knows
+    // nothing changed until later.
+    const struct {
+        const char* what;
+        Nanoseconds quietFor;  // after the watch begins
+        Nanoseconds leastOpen, mostOpen;
+    } cases[] = {
+        {"since the watch began", 0_us, 100_us, 105_us},
+        {"since its quiet-until", 90_us, 10_us, 15_us},
+        {"none with quiet-until still to come", 200_us, 0_us, 0_us},
+    };
+    for (const auto& c : cases) {
+        Watch watch = cable.watch();
+        watch.quietUntil = watch.lookedFrom + c.quietFor;
+        cable.delay(100_us);
+        const Look look = cable.waitLines(kData, Lines(), Cable::kWaitLimit, watch);
+        EXPECT_TRUE(look.met) << c.what;
+        EXPECT_GE(look.openFor, c.leastOpen) << c.what;
+        EXPECT_LE(look.openFor, c.mostOpen) << c.what;
+        EXPECT_EQ(look.blindFor, Nanoseconds()) << c.what;
+        EXPECT_GE(watch.lookedFrom, look.seenAt - 5_us) << c.what << ": the watch goes on from the wait's read";
+    }
+}
+
 TEST_F(CableLines, WaitsTimeOutAfterTheirLimit) {
     const struct {
         const char* what;
