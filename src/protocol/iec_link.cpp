@@ -77,7 +77,9 @@ ByteOutcome IecLink::receiveByte() {
     // step of it.
     Watch watch = _cable.watch();
     _cable.setLines(kData, Lines());  // this listener is ready for data
-    if (!_cable.waitLines(kData, Lines(), Cable::kWaitLimit, watch).met) return ByteOutcome::timedOut();  // every listener is
+    // Every listener is ready.
+    if (!_cable.waitLines(kData, Lines(), Cable::kWaitLimit, watch).met) return ByteOutcome::timedOut();
+    // The talker pulls CLOCK for the byte, or stays silent for end-of-data.
     Look pull = _cable.waitLines(kClock, kClock, kEoiSilence, watch);
     if (dataPhase && _cable.getLines(kAtn)) {
         _cable.setLines(kData, kData);  // the answer to ATN
@@ -87,9 +89,10 @@ ByteOutcome IecLink::receiveByte() {
     const bool eoi = !pull.met;
     bool afterGap = false;
     if (eoi) {
-        const Look silence = pull;
-        const ByteOutcome answered = answerEndOfData(dataPhase, silence, watch, pull, afterGap);
-        if (answered != ByteOutcome::none()) return answered;
+        const EndOfData answered = answerEndOfData(dataPhase, pull, watch);
+        if (answered.end != ByteOutcome::none()) return answered.end;
+        pull = answered.pull;
+        afterGap = answered.afterGap;
     }
     PhaseCheck check = checkListener(PhaseCheck(), pull, TalkerPhase::kSetUp);
     watch.quietUntil = check.quietUntil;
@@ -116,26 +119,27 @@ Look IecLink::clockEdge(Lines asserted, TalkerPhase begun, Watch& watch, PhaseCh
     return edge;
 }
 
-ByteOutcome IecLink::answerEndOfData(bool dataPhase, const Look& silence, Watch& watch, Look& pull, bool& afterGap) {
+IecLink::EndOfData IecLink::answerEndOfData(bool dataPhase, const Look& silence, Watch& watch) {
     // The talker signals end-of-data, or gave up on a byte that went by while the drive was
     // away. That one goes on to ATN soon, unless it has a long stream to fail; this one waits
     // without a time-out for the answer.
+    EndOfData answered;
     Nanoseconds away = silence.blindFor;
     // A byte begun in the gap is still on the wire when the drive looks again: CLOCK is
     // pulled again within a bit-valid phase.
     while (judgeSilence(away) == Silence::kUnproven) {
         const Look proof = _cable.waitLines(kClock, kClock, kQuietProof, watch);
-        if (proof.met) return refuse(away);
+        if (proof.met) return {refuse(away), Look(), false};
         away = proof.blindFor;
     }
     if (judgeSilence(away) == Silence::kAfterGap) {
         // A talker that gave up on the byte goes on to ATN.
         if (!dataPhase || _cable.waitLines(kAtn, kAtn, kGivenUp, watch).met) {
             if (dataPhase) _cable.setLines(kData, kData);  // the answer to ATN
-            return refuse(away);
+            return {refuse(away), Look(), false};
         }
         _missed = away;
-        afterGap = true;
+        answered.afterGap = true;
     }
     showStatus('*');
     _cable.setLines(kData, kData);
@@ -143,13 +147,13 @@ ByteOutcome IecLink::answerEndOfData(bool dataPhase, const Look& silence, Watch&
     _cable.setLines(kData, Lines());
     watch = _cable.watch();  // the talker waited for this answer
     // After a gap, a talker that gave up on its data may go on to ATN instead.
-    pull = _cable.waitAnyLine(dataPhase ? kClock | kAtn : kClock, Cable::kWaitLimit, watch);
-    if (!pull.met) return ByteOutcome::timedOut();
-    if (dataPhase && pull.lines.has(Line::Atn)) {
+    answered.pull = _cable.waitAnyLine(dataPhase ? kClock | kAtn : kClock, Cable::kWaitLimit, watch);
+    if (!answered.pull.met) return {ByteOutcome::timedOut(), Look(), false};
+    if (dataPhase && answered.pull.lines.has(Line::Atn)) {
         _cable.setLines(kData, kData);  // the answer to ATN
-        return refuse(_missed);
+        return {refuse(_missed), Look(), false};
     }
-    return ByteOutcome::none();
+    return answered;
 }
 
 ByteOutcome IecLink::refuse(Nanoseconds missed) {
@@ -216,14 +220,14 @@ ByteOutcome IecLink::sendByte(uint8_t value, bool eoi) {
     // Known before the byte is on the wire, so that one that goes wrong after it is told too.
     bool cut = start.sync && listenerHolds && noteCut(eoi, start.late);
     _cable.setLines(kClock, kClock);
-    if (!sendBits(value, eoi, start, watch, cut)) return ByteOutcome::abandoned();
+    if (answeredInSetUp(watch)) cut = noteCut(eoi, start.late);
+    if (!sendBits(value)) return ByteOutcome::abandoned();
     return awaitAcknowledgement(value, eoi, listenerHolds, start, watch, cut);
 }
 
-bool IecLink::sendBits(uint8_t value, bool eoi, const TalkerStart& start, Watch& watch, bool& cut) {
+bool IecLink::sendBits(uint8_t value) {
     for (int bit = 0; bit < 8; ++bit) {
         if (bit > 0) _cable.delay(us(_timing.halfBitUs));
-        else if (answeredInSetUp(watch)) cut = noteCut(eoi, start.late);
         if (_cable.getLines(kData)) {
             showStatus('~');  // the listener gave up on this byte
             return false;
@@ -295,7 +299,8 @@ bool IecLink::answeredInSetUp(Watch& watch) {
         // The listener's end-of-data answer: its timer ran out just as the byte began, and it
         // takes this byte for the last. After the answer it looks for CLOCK held, which it
         // must find before bit 0: a whole set-up from its end.
-        if (!_cable.waitLines(kData, Lines(), kAfterAnswer, watch).met) return answered;  // no answer: the listener gave up
+        // No answer: the listener gave up.
+        if (!_cable.waitLines(kData, Lines(), kAfterAnswer, watch).met) return answered;
         answered = true;
         end = _cable.nowNs() + setUp;
     }

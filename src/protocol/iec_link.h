@@ -48,9 +48,13 @@ public:
 
 private:
     // Listener steps. The talker's end-of-data after `silence`, the wait that found CLOCK
-    // released: answered, with `pull` the wait that then saw the byte begin; kNone to go on
-    // with the bits, or why not.
-    ByteOutcome answerEndOfData(bool dataPhase, const Look& silence, Watch& watch, Look& pull, bool& afterGap);
+    // released: kNone to go on with the bits, or why not.
+    struct EndOfData {
+        ByteOutcome end = ByteOutcome::none();
+        Look pull;              // the wait that then saw the byte begin
+        bool afterGap = false;  // answered after a gap a whole byte may have gone by in
+    };
+    EndOfData answerEndOfData(bool dataPhase, const Look& silence, Watch& watch);
     // The wait for CLOCK `asserted` and the check of the phase it saw begin.
     Look clockEdge(Lines asserted, TalkerPhase begun, Watch& watch, PhaseCheck& check);
     // The byte accepted: the acknowledgement and the pause after it.
@@ -63,8 +67,8 @@ private:
     // answer, until the drive saw one end in time to begin the byte; kNone then, or why not
     // (ATN, a time-out).
     ByteOutcome awaitEndOfDataAnswer(Watch& watch);
-    // The eight bits; false when the listener gave up on the byte.
-    bool sendBits(uint8_t value, bool eoi, const TalkerStart& start, Watch& watch, bool& cut);
+    // The eight bits after the set-up; false when the listener gave up on the byte.
+    bool sendBits(uint8_t value);
     // After bit 7: the listener's acknowledgement and what it tells of the byte.
     ByteOutcome awaitAcknowledgement(uint8_t value, bool eoi, bool listenerHolds, const TalkerStart& start,
                                      Watch& watch, bool cut);
