@@ -46,6 +46,8 @@ const char kUsage[] =
     "  list --raw [PATTERN]  the same, the received bytes (load address first)\n"
     "  load NAME [-o FILE]  LOAD\"NAME\",8, the received bytes (load address first; to FILE\n"
     "                    even after a bus failure), then the drive's status\n"
+    "  load !NAME [-o FILE]  LOAD\"!NAME\",8,1: the drive's fast loader, run on the C64's 6502,\n"
+    "                    loads NAME; the same output\n"
     "  read NAME [-o FILE]  OPEN 2,8,2,\"NAME,R\" and GET#2 to the end: the file's bytes\n"
     "  status           OPEN 15,8,15:INPUT#15: the drive's status line\n"
     "  cmd TEXT         OPEN 15,8,15,\"TEXT\":INPUT#15: the status after the command\n"
@@ -229,7 +231,9 @@ std::vector<C64Device::Step> programFor(const ToolOptions& o) {
     if (o.command == "load") {
         // A LOAD the drive cut short ends in READY. as a whole one does: only the drive's
         // status tells them apart, so it is read afterwards, as a careful user would.
-        std::vector<C64Device::Step> steps = C64Device::loadProgram(o.argument, o.device);
+        // "!NAME": LOAD"!NAME",8,1, whose stub, run on the C64's 6502, loads NAME fast.
+        std::vector<C64Device::Step> steps = !o.argument.empty() && o.argument[0] == '!' ? C64Device::bootProgram(o.argument, false, o.device)
+                                                                  : C64Device::loadProgram(o.argument, o.device);
         for (const C64Device::Step& s : C64Device::statusProgram("", o.device)) steps.push_back(s);
         return steps;
     }

@@ -43,6 +43,7 @@ const char* C64Device::message(Outcome outcome) {
     case Outcome::kDeviceNotPresent: return "?DEVICE NOT PRESENT  ERROR";
     case Outcome::kMissingFileName: return "?MISSING FILE NAME  ERROR";
     case Outcome::kBreak: return "?BREAK  ERROR";
+    case Outcome::kLoadError: return "?LOAD  ERROR";
     default: return "";
     }
 }
@@ -93,6 +94,11 @@ bool C64Device::start(std::vector<Step> steps) {
 
 std::vector<C64Device::Step> C64Device::loadProgram(const std::string& name, int device) {
     return {{Step::kLoad, device, 0, name}};
+}
+
+std::vector<C64Device::Step> C64Device::bootProgram(const std::string& name, bool toBasic, int device) {
+    if (toBasic) return {{Step::kLoad, device, 0, name}, {Step::kRun, device, 0, ""}};
+    return {{Step::kLoad, device, 1, name}};
 }
 
 std::vector<C64Device::Step> C64Device::commandProgram(const std::string& text, int device) {
@@ -202,6 +208,9 @@ SimTask<void> C64Device::program(std::vector<Step> steps) {
         case Step::kClose:
             co_await doClose(s.device, s.sa);
             break;
+        case Step::kRun:
+            co_await runProgram();
+            break;
         }
         _report.steps.push_back({_st, _report.bytes.size()});
         if (_report.outcome != Outcome::kOk) break;
@@ -237,10 +246,12 @@ SimTask<void> C64Device::doLoad(const Step& s) {
         _report.outcome = Outcome::kMissingFileName;
         co_return;
     }
-    if (!co_await doOpen(s.device, s.sa, s.text)) co_return;
+    // LOAD's secondary address only says where to put the bytes: the bus hears 0.
+    if (!co_await doOpen(s.device, 0, s.text)) co_return;
     co_await cpu(30);
     co_await address(busCommand(kBusTalk, s.device));
-    co_await tksa(busCommand(kBusData, s.sa));
+    co_await tksa(busCommand(kBusData, 0));
+    const size_t loadedFrom = _report.bytes.size();
     uint8_t lo = co_await acptr();
     if (_st & kStReadTimeout) {
         // Nothing came: no UNTALK and no CLOSE follow.
@@ -278,6 +289,7 @@ SimTask<void> C64Device::doLoad(const Step& s) {
     co_await untalk();
     if (present && (_st & kStDeviceNotPresent)) _report.spuriousEoi = true;
     co_await doClose(s.device, 0);
+    co_await afterLoad(s.sa, loadedFrom);
 }
 
 // ---- KERNAL serial routines ------------------------------------------------------------

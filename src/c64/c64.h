@@ -15,11 +15,16 @@
 // It reports what a real C64 reports, and a hang as a hang.
 class C64Device : public SimDevice {
 public:
-    enum class Outcome { kOk, kFileNotFound, kDeviceNotPresent, kMissingFileName, kBreak, kHang, kVanished };
+    enum class Outcome { kOk, kFileNotFound, kDeviceNotPresent, kMissingFileName, kBreak, kLoadError, kHang, kVanished };
 
-    // One BASIC-level action. Several make a program that stops at its first error.
+    // One BASIC-level action. Several make a program that stops at its first error. A LOAD
+    // with a secondary address that is not 0 (",8,1") which set BASIC's idle-loop vector
+    // starts what it loaded there, on the 6502 (an autostart); kRun runs the program the
+    // last LOAD put at BASIC's start, when it is a SYS line. What runs so ends the step
+    // when it returns to READY or enters BASIC's error handler; a load it made is then the
+    // step's bytes (its start address first), as a LOAD's.
     struct Step {
-        enum Kind { kLoad, kOpen, kPrint, kInput, kClose };
+        enum Kind { kLoad, kOpen, kPrint, kInput, kClose, kRun };
         Kind kind;
         int device = 8;
         int sa = 0;
@@ -63,6 +68,8 @@ public:
     bool start(std::vector<Step> program);
     // LOAD `name`,`device` and OPEN 15,`device`,15,`text`:CLOSE 15.
     static std::vector<Step> loadProgram(const std::string& name, int device = 8);
+    // LOAD`name`,device,1; or, toBasic, LOAD`name`,device and RUN.
+    static std::vector<Step> bootProgram(const std::string& name, bool toBasic = false, int device = 8);
     static std::vector<Step> commandProgram(const std::string& text, int device = 8);
     // SAVE"NAME",device of bytes (load address first): LISTEN, OPEN 1 with the name,
     // UNLISTEN; LISTEN, SECOND 61h, the bytes, UNLISTEN; LISTEN, CLOSE 1, UNLISTEN.
@@ -112,6 +119,14 @@ private:
 
     // The CPU executes n cycles, badline stalls aside.
     CpuCycles cpu(uint32_t n) { return CpuCycles{this, Cycles(n)}; }
+    // The next clock cycle, stolen or not: the 6502 model keeps its own DMA schedule.
+    struct NextCycle {
+        C64Device* c64;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept;
+        void await_resume() const noexcept {}
+    };
+    NextCycle nextCycle() { return NextCycle{this}; }
     // Ends the program as a hang; never resumes.
     Stuck hang(const char* where);
     bool hangDue(Cycles since) const { return _cycle - since > _hangCycles; }
@@ -127,6 +142,12 @@ private:
 
     SimTask<void> program(std::vector<Step> steps);
     SimTask<void> doLoad(const Step& s);
+    // Runs `bytes`, loaded at `at`, on the 6502 from `entry` until BASIC takes over again.
+    SimTask<void> runLoaded(uint16_t entry, uint16_t at, std::vector<uint8_t> bytes);
+    // After a LOAD whose bytes begin at _report.bytes[from]: remembered when it went to
+    // BASIC's start (sa 0), started when it set the idle-loop vector (an autostart).
+    SimTask<void> afterLoad(int sa, size_t from);
+    SimTask<void> runProgram();  // RUN: the SYS line at BASIC's start
     SimTask<bool> doOpen(int device, int sa, const std::string& name);
     SimTask<void> doClose(int device, int sa);
 
@@ -172,6 +193,7 @@ private:
     bool _busy = false;
     std::function<bool()> _stopKey;
     bool _vanished = false;
+    std::vector<uint8_t> _basicProgram;  // what the last LOAD put at BASIC's start
     Lines _out;
 
     // KERNAL state

@@ -30,6 +30,13 @@ void C64Machine::load(uint16_t at, const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) _ram[at++] = b;
 }
 
+void C64Machine::loadRom(uint16_t at, const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) {
+        _romPage[at >> 8] = true;
+        _rom[at++] = b;
+    }
+}
+
 int C64Machine::decode(uint16_t address) {
     if (address < 0xd000 || address >= 0xe000) return 0;
     if ((address & 0xff00) == 0xdc00) return 1;
@@ -42,8 +49,14 @@ uint8_t C64Machine::read(uint16_t address) {
     switch (decode(address)) {
     case 1: return _cia1.read(static_cast<uint8_t>(address));
     case 2: return _cia2.read(static_cast<uint8_t>(address));
-    default: return _ram[address];
+    default: break;
     }
+    if (_romPage[address >> 8]) {
+        // LORAM and HIRAM (bits 0 and 1 of the port) bank in BASIC; HIRAM alone the KERNAL.
+        const uint8_t banks = _ram[1] & 3;
+        if (address >= 0xe000 ? (banks & 2) != 0 : banks == 3) return _rom[address];
+    }
+    return _ram[address];
 }
 
 void C64Machine::write(uint16_t address, uint8_t value) {

@@ -21,6 +21,7 @@ constexpr unsigned __int128 kNsPerSecond = 1000000000u;
 C64TimingModel::C64TimingModel(const Clock& clock, int stallCycles, Cycles rasterPhase, int sprites)
     : _clock(clock),
       _stall(stallCycles),
+      _sprites(std::clamp(sprites, 0, kMaxSprites)),
       _frame(static_cast<uint64_t>(clock.cyclesPerLine) * static_cast<uint64_t>(clock.linesPerFrame)) {
     _phase = rasterPhase.count() % _frame;
     const uint64_t perLine = static_cast<uint64_t>(clock.cyclesPerLine);

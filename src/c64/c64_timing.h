@@ -29,6 +29,7 @@ public:
 
     const Clock& clock() const { return _clock; }
     int stallCycles() const { return _stall; }
+    int sprites() const { return _sprites; }
 
     // The cycle at which an access lands that the CPU makes after executing `n` cycles from
     // `cycle`, stolen cycles skipped; never a stolen cycle itself.
@@ -52,6 +53,7 @@ private:
 
     Clock _clock;
     int _stall;
+    int _sprites;
     uint64_t _phase;
     uint64_t _frame;
     std::vector<Window> _windows;  // in frame order, none touching another

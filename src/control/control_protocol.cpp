@@ -21,9 +21,9 @@ constexpr size_t kMaxText = 1 << 16;     // a name, a command, a status row line
 constexpr size_t kMaxBytes = 64u << 20;  // what a C64 received
 constexpr size_t kMaxSteps = 64;
 
-const char* const kKinds[] = {"load", "open", "print", "input", "close"};
+const char* const kKinds[] = {"load", "open", "print", "input", "close", "run"};
 const char* const kOutcomes[] = {"ok", "file-not-found", "device-not-present", "missing-file-name",
-                                 "break", "hang", "vanished"};
+                                 "break", "load-error", "hang", "vanished"};
 
 void putField(std::string& out, const char* name, const std::string& payload) {
     out += name;

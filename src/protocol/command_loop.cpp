@@ -14,6 +14,7 @@
 #include "protocol/channel_table.h"
 #include "protocol/command_channel.h"
 #include "protocol/deferred_work.h"
+#include "protocol/fast_boot.h"
 #include "protocol/load_channel.h"
 #include "protocol/user_interface.h"
 
@@ -57,6 +58,11 @@ void CommandLoop::run() {
         if (next.atnReleased) showStatus('A');
         if (next.turn == BusSession::Turn::kCommand) {
             ready = true;
+            if (_p.channels.load().fast().armed && !lines.has(Line::Clock) &&
+                util_serveFastLoad(c, *_p.ui, _p.channels.load().fast())) {
+                _p.session.addressed(false);  // the stub's traffic is no command
+                continue;
+            }
             c.setLines(Line::Clock, Lines());
             c.setLines(Line::Data, Line::Data);
             handleATN();

@@ -37,6 +37,8 @@ ByteOutcome LoadChannel::serve(const char* name) {
         drive.status().set(DriveStatus::kBadName);
         return ByteOutcome::none();
     }
+    if (FastBoot::fastName(name)) return util_sendBootStub(_context, _fast, name, _file);
+    _fast = FastBoot();
     FileName request = util_parseFileName(name);
     if (request.directory && request.error == DriveStatus::kOk) {
         if (drive.ready()) {

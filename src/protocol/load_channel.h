@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protocol/channel.h"
+#include "protocol/fast_boot.h"
 
 class File;
 struct FileName;
@@ -28,6 +29,8 @@ public:
     const char* name() const { return _name.c_str(); }
     // The file the last LOAD sent, held until the next idle turn or TALK.
     void dropFile();
+    // The fast load the last LOAD"!NAME" armed.
+    FastBoot& fast() { return _fast; }
 
 private:
     // The program a LOAD of `request` is to have, opened, with the status that explains the
@@ -40,4 +43,5 @@ private:
     bool _nameLost = false;
     bool _nameNul = false;
     std::unique_ptr<File> _file;
+    FastBoot _fast;
 };

@@ -1,0 +1,44 @@
+# cmake -DBIN=FILE -DLABELS=FILE -DOUT=FILE -P stub_image.cmake
+# Turns acme's plain output of the fast-load stub (its two stages in one address range) and
+# its label dump into a header: the image the drive serves, the second stage, the addresses.
+cmake_minimum_required(VERSION 3.25)
+file(READ ${LABELS} dump)
+foreach(name stage2 stage2_end stub_start stub_end autostart sysentry)
+  if(NOT dump MATCHES "[ \t\n]${name}[ \t]*=[ \t]*\\$([0-9a-fA-F]+)")
+    message(FATAL_ERROR "${LABELS} has no label ${name}")
+  endif()
+  math(EXPR ${name} "0x${CMAKE_MATCH_1}")
+endforeach()
+file(READ ${BIN} hex HEX)
+function(bytes_of from to out)
+  math(EXPR offset "(${from} - ${stage2}) * 2")
+  math(EXPR length "(${to} - ${from}) * 2")
+  string(SUBSTRING "${hex}" ${offset} ${length} part)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," part "${part}")
+  string(REGEX REPLACE "((0x..,){16})" "\\1\n    " part "${part}")
+  set(${out} "${part}" PARENT_SCOPE)
+endfunction()
+bytes_of(${stub_start} ${stub_end} image)
+bytes_of(${stage2} ${stage2_end} second)
+foreach(name stage2 stub_start stub_end autostart sysentry)
+  math(EXPR ${name}_hex "${${name}}" OUTPUT_FORMAT HEXADECIMAL)
+endforeach()
+file(WRITE ${OUT}.new "// Made by the build from src/protocol/fast_stub.asm with acme.
+#pragma once
+
+#include <cstdint>
+
+namespace fast_stub {
+// The image, from its load address (its first two bytes on the bus) to kEnd.
+inline constexpr uint16_t kLoadAddress = ${stub_start_hex};
+inline constexpr uint16_t kEnd = ${stub_end_hex};
+inline constexpr uint16_t kAutostart = ${autostart_hex};
+inline constexpr uint16_t kSysEntry = ${sysentry_hex};
+inline constexpr uint16_t kStage2 = ${stage2_hex};
+inline constexpr uint8_t kImage[] = {
+    ${image}};
+inline constexpr uint8_t kSecondStage[] = {
+    ${second}};
+}  // namespace fast_stub
+")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)

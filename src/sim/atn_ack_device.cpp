@@ -1,0 +1,22 @@
+#include "sim/atn_ack_device.h"
+
+AtnAckDevice::AtnAckDevice(SimBus& bus) : _bus(bus), _slot(bus.attach(this)) {}
+
+AtnAckDevice::~AtnAckDevice() { _bus.detach(this); }
+
+void AtnAckDevice::step(uint64_t now) {
+    _releaseAt = UINT64_MAX;
+    _bus.setOutputs(_slot, Lines(), now);
+}
+
+void AtnAckDevice::linesChanged(uint64_t now) {
+    const bool atn = _bus.linesExcept(_slot).has(Line::Atn);
+    if (atn == _atn) return;
+    _atn = atn;
+    if (atn) {
+        _releaseAt = now + kCpuAnswerNs;
+        _bus.setOutputs(_slot, Line::Data, now);
+    } else if (_releaseAt != UINT64_MAX) {
+        step(now);
+    }
+}

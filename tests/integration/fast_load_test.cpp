@@ -1,0 +1,166 @@
+// LOAD"!NAME": the drive serves its stub in the stock protocol, and the stub, running on
+// the virtual C64's 6502, loads NAME through the fast transports, end to end on the
+// simulated bus.
+
+#include <gtest/gtest.h>
+
+#include "bus_support.h"
+#include "fast_load_rig.h"
+#include "image_support.h"
+#include "misc/time_count.h"
+
+namespace {
+
+struct SizeCase {
+    size_t bytes;
+    bool otherDevice;
+};
+
+class FastLoadSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(FastLoadSizes, TheFileArrivesExactly) {
+    const SizeCase& c = GetParam();
+    const FastLoadResult r = util_runFastLoad({.bytes = c.bytes, .otherDevice = c.otherDevice});
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.report.outcome, C64Device::Outcome::kOk) << static_cast<int>(r.report.outcome) << r.report.message << r.report.hangWhere << r.summary;
+    EXPECT_TRUE(r.report.bytes == r.file);
+    EXPECT_EQ(r.report.st, 0x40);
+    const std::string tail = std::string(", protocol ") + (c.otherDevice ? "D" : "A") + ", 0 blocks resent";
+    EXPECT_NE(r.summary.find(std::to_string(r.file.size()) + " bytes at "), std::string::npos) << r.summary;
+    EXPECT_NE(r.summary.find(tail), std::string::npos) << r.summary;
+    std::cerr << r.summary << " in " << r.busNs / 1000000 << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FastLoadSizes,
+                         ::testing::Values(SizeCase{1, false}, SizeCase{2, false}, SizeCase{254, false},
+                                           SizeCase{255, false}, SizeCase{256, false}, SizeCase{50800, false},
+                                           SizeCase{1, true}, SizeCase{2, true}, SizeCase{254, true},
+                                           SizeCase{255, true}, SizeCase{256, true}, SizeCase{50800, true}));
+
+}  // namespace
+
+namespace {
+
+using Outcome = C64Device::Outcome;
+using namespace time_literals;
+
+std::string program(uint16_t at, size_t size) {
+    return std::string{static_cast<char>(at & 0xff), static_cast<char>(at >> 8)} +
+           testBytes(size, static_cast<unsigned>(size));
+}
+
+// The drive with GAME in C:, 20,000 bytes for 0801h unless told otherwise.
+class FastLoad : public ::testing::Test {
+protected:
+    void make(uint16_t at = 0x0801, size_t size = 20000) {
+        game = program(at, size);
+        writeFile(rig.dir / "game", game);
+        rig.enter("C:");
+    }
+    const C64Device::Report& boot(const std::string& name = "!GAME", bool toBasic = false) {
+        start = rig.now();
+        return rig.session->perform(C64Device::bootProgram(name, toBasic));
+    }
+
+    BusRig rig;
+    LogCapture log;
+    std::string game;
+    uint64_t start = 0;
+};
+
+TEST_F(FastLoad, WithoutTheOneTheStubRelocatesAndLoadsToBasicStart) {
+    make(0xc000, 300);
+    const C64Device::Report& r = boot("!GAME", true);
+    ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
+    ASSERT_EQ(r.steps.size(), 2u);
+    EXPECT_EQ(bytesOf(r.bytes).substr(r.steps[0].bytes), "\x01\x08" + game.substr(2));
+    EXPECT_NE(log.text().find("fast load of GAME: 302 bytes at "), std::string::npos);
+}
+
+TEST_F(FastLoad, AStarLoadsTheFileAPlainStarLoadWould) {
+    make(0x0801, 1000);
+    const C64Device::Report& r = boot("!*");
+    ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
+    EXPECT_EQ(bytesOf(r.bytes), game);
+}
+
+class FastLoadOverTheStub : public FastLoad, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(FastLoadOverTheStub, IsSentInTheStockProtocol) {
+    make(GetParam(), 40);
+    const C64Device::Report& r = boot();
+    ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
+    EXPECT_EQ(bytesOf(r.bytes), game);
+    EXPECT_NE(log.text().find("sent as a plain load"), std::string::npos);
+    EXPECT_EQ(log.text().find("protocol A"), std::string::npos);
+}
+
+// The tape buffer, the stub's zero page, the stack page with the second stage.
+INSTANTIATE_TEST_SUITE_P(Addresses, FastLoadOverTheStub, ::testing::Values(0x0340, 0x00a0, 0x0100));
+
+TEST_F(FastLoad, ANameThatIsNotThereIsNotFound) {
+    make();
+    EXPECT_EQ(boot("!NOPE").outcome, Outcome::kFileNotFound);
+}
+
+TEST_F(FastLoad, ADriveGoneMidBlockEndsInALoadErrorWithinTwoSeconds) {
+    make();
+    uint64_t stalledAt = 0;
+    long reads = 0;
+    rig.clock->stallWhen([&] {
+        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < 300000) return false;
+        stalledAt = rig.now();
+        return true;
+    }, 10'000'000'000ull);
+    const C64Device::Report& r = boot();
+    EXPECT_EQ(r.outcome, Outcome::kLoadError);
+    EXPECT_EQ(r.message, "?LOAD  ERROR");
+    ASSERT_NE(stalledAt, 0u);
+    EXPECT_LT(r.endNs - stalledAt, (2_s + 50_ms).count());
+    EXPECT_EQ(rig.bus().lines(), Lines());  // the stub let go; the drive, back, did too
+    EXPECT_NE(log.text().find("broken off"), std::string::npos);
+}
+
+TEST_F(FastLoad, AfterAResetMidBlockTheDriveIsBackInTheStockProtocolWithinASecond) {
+    make();
+    uint64_t resetAt = 0;
+    long reads = 0;
+    rig.clock->stallWhen([&] {
+        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < 300000) return false;
+        resetAt = rig.now();
+        rig.c64().reset();
+        return true;
+    }, 1);
+    boot();
+    ASSERT_NE(resetAt, 0u);
+    EXPECT_LT(rig.now() - resetAt, (1_s + 100_ms).count());
+    EXPECT_NE(log.text().find("the C64 stopped asking for a second"), std::string::npos);
+    const C64Device::Report& again = rig.session->load("GAME");
+    ASSERT_EQ(again.outcome, Outcome::kOk) << again.message << again.hangWhere;
+    EXPECT_EQ(bytesOf(again.bytes), game);
+}
+
+TEST_F(FastLoad, StopEndsTheLoadWithBreak) {
+    make();
+    rig.c64().setStopKey([&] { return start && rig.now() > start + (2_s).count(); });
+    const C64Device::Report& r = boot();
+    EXPECT_EQ(r.outcome, Outcome::kBreak);
+    EXPECT_EQ(r.message, "?BREAK  ERROR");
+    EXPECT_LT(r.endNs - start, (2_s + 100_ms).count());
+}
+
+TEST_F(FastLoad, AGlitchOnDataCostsAResendAndNoByte) {
+    make();
+    std::vector<LinePulseDevice::Pulse> pulses;
+    for (uint64_t s = 2; s <= 5; ++s) pulses.push_back({rig.now() + s * 1'000'000'000ull, Line::Data, 30'000});
+    LinePulseDevice glitches(rig.bus(), pulses);
+    const C64Device::Report& r = boot();
+    ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
+    EXPECT_EQ(bytesOf(r.bytes), game);
+    const size_t at = log.text().find("fast load of GAME: 20002 bytes at ");
+    ASSERT_NE(at, std::string::npos) << log.text();
+    const std::string line = log.text().substr(at, log.text().find('\n', at) - at);
+    EXPECT_EQ(line.find(", 0 blocks resent"), std::string::npos) << line;
+}
+
+}  // namespace
