@@ -14,13 +14,16 @@ namespace {
 struct SizeCase {
     size_t bytes;
     bool otherDevice;
+    bool ntsc = false;
+    int sprites = 0;
 };
 
 class FastLoadSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(FastLoadSizes, TheFileArrivesExactly) {
     const SizeCase& c = GetParam();
-    const FastLoadResult r = util_runFastLoad({.bytes = c.bytes, .otherDevice = c.otherDevice});
+    const FastLoadResult r =
+        util_runFastLoad({.bytes = c.bytes, .otherDevice = c.otherDevice, .ntsc = c.ntsc, .sprites = c.sprites});
     ASSERT_TRUE(r.ran);
     EXPECT_EQ(r.report.outcome, C64Device::Outcome::kOk) << static_cast<int>(r.report.outcome) << r.report.message << r.report.hangWhere << r.summary;
     EXPECT_TRUE(r.report.bytes == r.file);
@@ -28,14 +31,15 @@ TEST_P(FastLoadSizes, TheFileArrivesExactly) {
     const std::string tail = std::string(", protocol ") + (c.otherDevice ? "D" : "A") + ", 0 blocks resent";
     EXPECT_NE(r.summary.find(std::to_string(r.file.size()) + " bytes at "), std::string::npos) << r.summary;
     EXPECT_NE(r.summary.find(tail), std::string::npos) << r.summary;
-    std::cerr << r.summary << " in " << r.busNs / 1000000 << " ms\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FastLoadSizes,
                          ::testing::Values(SizeCase{1, false}, SizeCase{2, false}, SizeCase{254, false},
                                            SizeCase{255, false}, SizeCase{256, false}, SizeCase{50800, false},
                                            SizeCase{1, true}, SizeCase{2, true}, SizeCase{254, true},
-                                           SizeCase{255, true}, SizeCase{256, true}, SizeCase{50800, true}));
+                                           SizeCase{255, true}, SizeCase{256, true}, SizeCase{50800, true},
+                                           // The VIC-II's DMA at its heaviest: badlines and 8 sprites on every line.
+                                           SizeCase{5000, false, false, 8}, SizeCase{5000, true, true, 8}));
 
 }  // namespace
 
