@@ -45,6 +45,8 @@ FastLoadResult util_runFastLoad(const FastLoadSetup& setup) {
                 options.simulate = true;
                 options.host = DosHost();
                 options.host.map('C', dir);
+                // The stub itself comes in the stock protocol, which sprites slow down.
+                if (setup.sprites > 0) options.timing = ProtocolTiming::sprites();
                 Program program(options, quiet);
                 if (program.startUp()) {
                     C64Device::Options c64;

@@ -15,7 +15,7 @@ struct FastLoadSetup {
     uint16_t loadAddress = 0x0801;
     bool otherDevice = false;  // a 1541's hardware answer to ATN on the bus: transport D
     bool ntsc = false;
-    int sprites = 0;  // shown on every raster line
+    int sprites = 0;  // shown on every raster line (the drive then runs with --timing sprites)
     bool fast = true;
 };
 
