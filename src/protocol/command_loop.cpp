@@ -15,6 +15,7 @@
 #include "protocol/command_channel.h"
 #include "protocol/deferred_work.h"
 #include "protocol/fast_boot.h"
+#include "protocol/fast_session.h"
 #include "protocol/load_channel.h"
 #include "protocol/user_interface.h"
 

@@ -1,16 +1,18 @@
 #include "protocol/fast_blocks.h"
 
 std::vector<uint8_t> FastBlocks::frame(uint8_t status, const uint8_t* data, size_t count, uint8_t number) {
-    std::vector<uint8_t> block{status, static_cast<uint8_t>(count)};
-    block.insert(block.end(), data, data + count);
+    std::vector<uint8_t> block(count + 4);
+    block[0] = status;
+    block[1] = static_cast<uint8_t>(count);
+    for (size_t i = 0; i < count; ++i) block[2 + i] = data[i];
     uint8_t sum = number, parity = 0;
-    for (uint8_t b : block) {
-        sum = static_cast<uint8_t>(sum + b);
-        parity ^= b;
+    for (size_t i = 0; i < count + 2; ++i) {
+        sum = static_cast<uint8_t>(sum + block[i]);
+        parity ^= block[i];
     }
     const uint8_t balance = static_cast<uint8_t>(-sum);
-    block.push_back(balance);
-    block.push_back(static_cast<uint8_t>(parity ^ balance));
+    block[count + 2] = balance;
+    block[count + 3] = static_cast<uint8_t>(parity ^ balance);
     return block;
 }
 

@@ -8,9 +8,7 @@
 
 #include "protocol/byte_outcome.h"
 
-class Cable;
 class File;
-class UserInterface;
 struct ChannelContext;
 
 // The boot decision of the fast loader. LOAD"!NAME",8,1 (or "!*" for the file a plain "*"
@@ -37,6 +35,3 @@ struct FastBoot {
 // The TALK of LOAD"!NAME": the stub, armed with NAME's bytes, or NAME itself the stock way
 // (held in `file` as the load channel holds what it sends); nothing for a NAME not there.
 ByteOutcome util_sendBootStub(ChannelContext& context, FastBoot& fast, const char* name, std::unique_ptr<File>& file);
-// With ATN pulled and CLOCK released while a fast load is armed: the stub's hello, and the
-// load it asks for; false when that ATN was a stock command after all.
-bool util_serveFastLoad(Cable& cable, UserInterface& ui, FastBoot& fast);
