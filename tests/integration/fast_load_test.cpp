@@ -144,6 +144,25 @@ TEST_F(FastLoad, AfterAResetMidBlockTheDriveIsBackInTheStockProtocolWithinASecon
     EXPECT_EQ(bytesOf(again.bytes), game);
 }
 
+TEST_F(FastLoad, ACommandMidBlockIsAnsweredInTheStockProtocolAtOnce) {
+    make();
+    long reads = 0;
+    bool restarted = false;
+    rig.clock->stallWhen([&] {
+        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < 300000) return false;
+        // The C64 reset and at once a plain LOAD: its first ATN comes with CLOCK pulled.
+        rig.c64().reset();
+        restarted = rig.c64().start(C64Device::loadProgram("GAME"));
+        return true;
+    }, 1);
+    const C64Device::Report& r = boot();
+    ASSERT_TRUE(restarted);
+    ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
+    EXPECT_EQ(bytesOf(r.bytes), game);
+    EXPECT_NE(log.text().find("broken off"), std::string::npos);
+    EXPECT_NE(log.text().find("the C64 sent a command"), std::string::npos);
+}
+
 TEST_F(FastLoad, StopEndsTheLoadWithBreak) {
     make();
     rig.c64().setStopKey([&] { return start && rig.now() > start + (2_s).count(); });
