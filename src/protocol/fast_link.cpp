@@ -4,7 +4,7 @@
 
 template <typename Ready>
 FastLink::End FastLink::waitUntil(Ready ready, Lines& seen) {
-    const uint64_t start = _cable.nowNs();
+    const Nanoseconds start = _cable.nowNs();
     for (;;) {
         seen = _cable.getLines(Lines::all());
         if (ready(seen)) return End::kOk;
@@ -14,7 +14,7 @@ FastLink::End FastLink::waitUntil(Ready ready, Lines& seen) {
                                ? seen.has(Line::Atn) && seen.has(Line::Clock) && !_holdingClock
                                : seen.has(Line::Atn);
         if (stock) return End::kStockCommand;
-        if (_cable.nowNs() - start >= kSilenceNs) return End::kSilent;
+        if (_cable.nowNs() - start >= kSilence) return End::kSilent;
     }
 }
 
@@ -32,22 +32,22 @@ FastLink::End FastLink::hello() {
     _transport = Transport::kA;
     // DATA held by the idle work is no other device's answer.
     leave();
-    const uint64_t start = _cable.nowNs();
+    const Nanoseconds start = _cable.nowNs();
     Lines lines;
     do {
         lines = _cable.getLines(Lines::all());
         if (lines.has(Line::Clock) || !lines.has(Line::Atn)) return End::kStockCommand;
-    } while (_cable.nowNs() - start < kHelloNs);
+    } while (_cable.nowNs() - start < kHello);
     const bool otherDevice = lines.has(Line::Data);
     setClock(true);
     if (otherDevice) {
         // ATN let go, then DATA by the other device; the first bit lets go of CLOCK. ATN
         // is the hello's until then.
-        const uint64_t since = _cable.nowNs();
+        const Nanoseconds since = _cable.nowNs();
         for (;;) {
             lines = _cable.getLines(Lines::all());
             if (!lines.has(Line::Atn) && !lines.has(Line::Data)) break;
-            if (_cable.nowNs() - since >= kSilenceNs) return End::kSilent;
+            if (_cable.nowNs() - since >= kSilence) return End::kSilent;
         }
         _transport = Transport::kD;
         return End::kOk;
@@ -131,8 +131,8 @@ void FastLink::leave() {
 
 void FastLink::finish() {
     if (_transport == Transport::kA) {
-        const uint64_t start = _cable.nowNs();
-        while (!_cable.getLines(Line::Atn) && _cable.nowNs() - start < kLingerNs) {
+        const Nanoseconds start = _cable.nowNs();
+        while (!_cable.getLines(Line::Atn) && _cable.nowNs() - start < kLinger) {
         }
     }
     leave();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/bus_lines.h"
+#include "misc/time_count.h"
 
 class Cable;
 
@@ -26,9 +27,9 @@ public:
     };
 
     // Longer than the C64's stub ever takes for its next step, interrupts included.
-    static constexpr uint64_t kSilenceNs = 1'000'000'000;
+    static constexpr Nanoseconds kSilence{1'000'000'000};
     // A KERNAL pulls CLOCK within microseconds of its ATN; the stub's hello never does.
-    static constexpr uint64_t kHelloNs = 100'000;
+    static constexpr Nanoseconds kHello{100'000};
 
     explicit FastLink(Cable& cable) : _cable(cable) {}
 
@@ -47,7 +48,7 @@ public:
     // nothing to tell that it did, so CLOCK stays until it has surely been seen (the C64's
     // interrupt is the longest it can look away) or a command begins; then leave().
     void finish();
-    static constexpr uint64_t kLingerNs = 20'000'000;
+    static constexpr Nanoseconds kLinger{20'000'000};
 
 private:
     End sendBitA(bool one);

@@ -21,7 +21,7 @@ const char* transportName(FastLink::Transport t) { return t == FastLink::Transpo
 
 bool util_serveFastLoad(Cable& c, UserInterface& ui, FastBoot& fast) {
     FastLink link(c);
-    const uint64_t start = c.nowNs();
+    const Nanoseconds start = c.nowNs();
     FastLink::End end = link.hello();
     if (end == FastLink::End::kStockCommand) return false;
     const std::string& name = fast.name;
@@ -48,7 +48,7 @@ bool util_serveFastLoad(Cable& c, UserInterface& ui, FastBoot& fast) {
     }
     if (whole) link.finish();
     else if (end != FastLink::End::kStockCommand) link.leave();
-    const uint64_t ns = c.nowNs() - start;
+    const uint64_t ns = (c.nowNs() - start).count();
     if (whole) {
         const uint64_t rate = ns ? fast.file.size() * 1'000'000'000ull / ns : 0;
         logf("fast load of %s: %zu bytes at %llu B/s, protocol %s, %d blocks resent\n", name.c_str(), fast.file.size(),
