@@ -6,6 +6,8 @@
 ; their KERNAL values. Without ,1 it lands at BASIC's start, where it begins with the line
 ; 10 SYS 2061, whose relocator copies it home and loads NAME to BASIC's start.
 ;
+; SYS 717 starts it again once it is loaded (the drive keeps the name until its next LOAD).
+;
 ; The image holds the first stage: the bit transports, the watchdog and a plain loader for
 ; the second stage, which the drive sends after the hello (with its sum) to the free end of
 ; the stack page, where it lives while the load runs: the block framing.
@@ -230,6 +232,7 @@ relocate:
 ; The documented SYS entry; autostart is where 0302h points.
 autostart:
 sysentry:
+!if sysentry != 717 { !error "the documented SYS 717 moved" }
         lda #0
         sta reloc
         sei
