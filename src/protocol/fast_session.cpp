@@ -46,9 +46,9 @@ bool util_serveFastLoad(Cable& c, UserInterface& ui, FastBoot& fast) {
         end = blocks.end();
         ui.transferEnds(whole);
     }
+    const uint64_t ns = (c.nowNs() - start).count();
     if (whole) link.finish();
     else if (end != FastLink::End::kStockCommand) link.leave();
-    const uint64_t ns = (c.nowNs() - start).count();
     if (whole) {
         const uint64_t rate = ns ? fast.file.size() * 1'000'000'000ull / ns : 0;
         logf("fast load of %s: %zu bytes at %llu B/s, protocol %s, %d blocks resent\n", name.c_str(), fast.file.size(),
