@@ -39,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FastLoadSizes,
                                            SizeCase{1, true}, SizeCase{2, true}, SizeCase{254, true},
                                            SizeCase{255, true}, SizeCase{256, true}, SizeCase{50800, true},
                                            // The VIC-II's DMA at its heaviest: badlines and 8 sprites on every line.
-                                           SizeCase{5000, false, false, 8}, SizeCase{5000, true, true, 8}));
+                                           SizeCase{5000, false, false, 8}, SizeCase{5000, true, true, 8}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                             const SizeCase& c = info.param;
+                             return std::to_string(c.bytes) + (c.otherDevice ? "_D" : "_A") + (c.ntsc ? "_NTSC" : "_PAL") +
+                                    "_" + std::to_string(c.sprites) + "sprites";
+                         });
 
 }  // namespace
 
@@ -126,7 +131,7 @@ TEST_F(FastLoad, ADriveGoneMidBlockEndsInALoadErrorWithinTwoSeconds) {
 }
 
 TEST_F(FastLoad, AfterAResetMidBlockTheDriveIsBackInTheStockProtocolWithinASecond) {
-    make();
+    make(0x0801, 6000);
     uint64_t resetAt = 0;
     long reads = 0;
     rig.clock->stallWhen([&] {
@@ -145,7 +150,7 @@ TEST_F(FastLoad, AfterAResetMidBlockTheDriveIsBackInTheStockProtocolWithinASecon
 }
 
 TEST_F(FastLoad, ACommandMidBlockIsAnsweredInTheStockProtocolAtOnce) {
-    make();
+    make(0x0801, 6000);
     long reads = 0;
     bool restarted = false;
     rig.clock->stallWhen([&] {
