@@ -59,7 +59,7 @@ Figures perform(const std::string& dir, const C64TimingModel& model, const Proto
     int64_t start = nowNs();
     const C64Device::Report& r = session->perform(std::move(steps));
     Figures f{r.outcome == C64Device::Outcome::kOk && exact(r), r.bytes.size(), r.hangWhere,
-              static_cast<double>(kBytes) / (static_cast<double>(r.endNs - r.startNs) / 1e9),
+              static_cast<double>(kBytes) / (static_cast<double>((r.end - r.start).count()) / 1e9),
               static_cast<double>(nowNs() - start) / 1e9};
     std::fclose(quiet);
     return f;

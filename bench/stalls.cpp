@@ -32,9 +32,10 @@
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
 
+using namespace time_literals;
+
 namespace {
 
-constexpr uint64_t kUs = 1000, kMs = 1000 * kUs;
 constexpr uint64_t kSeed = 1;
 
 struct Files {
@@ -73,7 +74,7 @@ SaveVerdict judgeSave(const C64Device::Report& r, const std::string& before, con
 // The drive on the simulated board with the given stalls, and the virtual C64 on its bus;
 // work runs the C64's programs through its session.
 template <typename Work>
-double withDrive(const std::string& dir, bool writable, double stallsPerSecond, std::vector<uint64_t> lengths,
+double withDrive(const std::string& dir, bool writable, double stallsPerSecond, std::vector<Nanoseconds> lengths,
                  uint64_t& stalls, const Work& work) {
     ProgramOptions options;
     options.simulate = true;
@@ -81,7 +82,7 @@ double withDrive(const std::string& dir, bool writable, double stallsPerSecond, 
     options.host.map('C', dir);
     if (writable) options.host.setWritable('C');
     FILE* quiet = std::fopen("/dev/null", "w");
-    uint64_t busNs = 0;
+    Nanoseconds busTime;
     {
         // The virtual clock outlives the program, whose simulated board reads it.
         std::unique_ptr<VirtualClock> owned;
@@ -99,16 +100,16 @@ double withDrive(const std::string& dir, bool writable, double stallsPerSecond, 
         RecordingStatusRow row;
         std::unique_ptr<C64Session> session = program.c64Session(row);
         program.drive->chdir("C:");
-        const uint64_t busStart = virtualClock.now();
+        const Nanoseconds busStart = virtualClock.now();
         work(*session);
-        busNs = virtualClock.now() - busStart;
+        busTime = virtualClock.now() - busStart;
         stalls = clock->stallsDone();
     }
     std::fclose(quiet);
-    return static_cast<double>(busNs) / 1e9;
+    return static_cast<double>(busTime.count()) / 1e9;
 }
 
-void runSaves(const char* what, const std::string& dir, double stallsPerSecond, std::vector<uint64_t> lengths,
+void runSaves(const char* what, const std::string& dir, double stallsPerSecond, std::vector<Nanoseconds> lengths,
               size_t size, long saves) {
     std::map<SaveVerdict, long> verdicts;
     uint64_t stalls = 0;
@@ -136,7 +137,7 @@ void runSaves(const char* what, const std::string& dir, double stallsPerSecond, 
                 lost == 0 ? "met" : "NOT MET");
 }
 
-void run(const char* what, const Files& files, double stallsPerSecond, std::vector<uint64_t> lengths, long loads) {
+void run(const char* what, const Files& files, double stallsPerSecond, std::vector<Nanoseconds> lengths, long loads) {
     std::map<LoadVerdict, long> verdicts;
     uint64_t stalls = 0;
     const int64_t start = nowNs();
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     if (mkdir(saveDir.c_str(), 0700) != 0 || !writeBenchFile(saveDir + "/" + kSaveName, "the old file")) return 1;
 
     const char* busy = "a busy machine: 30 stalls a second of 10 us to 3 ms (log-uniform)";
-    const auto busyLengths = RandomStallClock::logUniform(kSeed, 1000, 10 * kUs, 3 * kMs);
+    const auto busyLengths = RandomStallClock::logUniform(kSeed, 1000, 10_us, 3_ms);
     run(busy, files, 30.0, busyLengths, loads);
     for (size_t size : kSaveSizes) runSaves(busy, saveDir, 30.0, busyLengths, size, saves);
 
@@ -192,7 +193,9 @@ int main(int argc, char** argv) {
         std::printf("%s: nothing to play back\n", what);
         return 0;
     }
-    run(what, files, rate, measured.stallsNs, loads);
-    for (size_t size : kSaveSizes) runSaves(what, saveDir, rate, measured.stallsNs, size, saves);
+    std::vector<Nanoseconds> lengths;
+    for (uint64_t ns : measured.stallsNs) lengths.push_back(Nanoseconds(ns));
+    run(what, files, rate, lengths, loads);
+    for (size_t size : kSaveSizes) runSaves(what, saveDir, rate, lengths, size, saves);
     return 0;
 }

@@ -35,6 +35,8 @@
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
 
+using namespace time_literals;
+
 namespace {
 
 constexpr double kGoalPercent = 5;
@@ -66,7 +68,7 @@ int runCase(const Case& c, int windowSeconds, const std::string& root) {
     std::unique_ptr<LinePulseDevice> stuck;
     if (c.line)
         stuck = std::make_unique<LinePulseDevice>(
-            *program.simBus, std::vector<LinePulseDevice::Pulse>{{clock->now() + 1000000, c.line, UINT64_MAX / 2}});
+            *program.simBus, std::vector<LinePulseDevice::Pulse>{{clock->now() + 1_ms, c.line, Nanoseconds::never() / 2}});
     // As iecdrive --simulate runs without a terminal: the control socket is served in the
     // idle turns.
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);

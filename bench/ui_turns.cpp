@@ -34,6 +34,8 @@
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
 
+using namespace time_literals;
+
 namespace {
 
 constexpr size_t kLoadBytes = 2 * 254;
@@ -46,8 +48,8 @@ public:
     TimedUserInterface(GuiApplication& app, VirtualClock& clock) : UserInterface(app.drive), _app(app), _clock(clock) {}
 
     int poll() override {
-        const uint64_t turnStart = _clock.now();
-        if (_lastStart && !_commandSeen) turns.push_back(static_cast<double>(turnStart - _lastStart) / 1000.0);
+        const Nanoseconds turnStart = _clock.now();
+        if (_lastStart > 0_ns && !_commandSeen) turns.push_back(static_cast<double>((turnStart - _lastStart).count()) / 1000.0);
         _commandSeen = false;
         const int64_t start = nowNs();
         int result = _app.poll();
@@ -63,7 +65,7 @@ public:
 private:
     GuiApplication& _app;
     VirtualClock& _clock;
-    uint64_t _lastStart = 0;
+    Nanoseconds _lastStart;
     bool _commandSeen = false;
 };
 
@@ -74,9 +76,9 @@ public:
     AtnProbe(SimBus& bus, TimedUserInterface& ui) : _bus(bus), _ui(ui) { _bus.attach(this); }
     ~AtnProbe() override { _bus.detach(this); }
 
-    uint64_t nextEventTime() const override { return UINT64_MAX; }
-    void step(uint64_t) override {}
-    void linesChanged(uint64_t now) override {
+    Nanoseconds nextEventTime() const override { return Nanoseconds::never(); }
+    void step(Nanoseconds) override {}
+    void linesChanged(Nanoseconds now) override {
         const bool atn = _bus.lines().has(Line::Atn);
         const bool driveData = _bus.outputs(0).has(Line::Data);
         // The drive moves its lines only while it handles a command.
@@ -91,7 +93,7 @@ public:
             }
         }
         if (_waiting && driveData) {
-            responses.push_back(static_cast<double>(now - _since) / 1000.0);
+            responses.push_back(static_cast<double>((now - _since).count()) / 1000.0);
             _waiting = false;
         }
         if (!atn) _waiting = false;
@@ -107,7 +109,7 @@ private:
     bool _atn = false;
     bool _waiting = false;
     Lines _driveOutputs;
-    uint64_t _since = 0;
+    Nanoseconds _since;
 };
 
 // root is empty when no directory could be made.
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
                 char text[200];
                 std::snprintf(text, sizeof text, "\n    load %d: %s%s%s, %zu bytes, the drive's longest stall %.2f ms", loads,
                               r.message.empty() ? "no error" : r.message.c_str(), r.hangWhere.empty() ? "" : ", hung in ",
-                              r.hangWhere.c_str(), r.bytes.size(), static_cast<double>(clock->largestChargeNs()) / 1e6);
+                              r.hangWhere.c_str(), r.bytes.size(), static_cast<double>(clock->largestCharge().count()) / 1e6);
                 failureText += text;
             }
             loading = false;

@@ -311,7 +311,7 @@ int finish(const ToolOptions& o, C64Device::Report r) {
         r.bytes.erase(end, r.bytes.end());
         if (r.outcome == C64Device::Outcome::kOk) r.st = r.steps[0].st;
     }
-    double seconds = static_cast<double>(r.endNs - r.startNs) / 1e9;
+    double seconds = static_cast<double>((r.end - r.start).count()) / 1e9;
     std::fprintf(stderr, "%zu bytes received in %.6f s of bus time, %.0f bytes/s\n", r.bytes.size(), seconds,
                  seconds > 0 ? static_cast<double>(r.bytes.size()) / seconds : 0.0);
     switch (r.outcome) {

@@ -73,7 +73,7 @@ void C64Device::drive(Line line, bool pull) {
 
 void C64Device::finish() {
     _report.st = _st;
-    _report.endNs = now();
+    _report.end = now();
     _busy = false;
 }
 
@@ -83,7 +83,7 @@ bool C64Device::start(std::vector<Step> steps) {
     Cycles at = cycleAtBusTime(_bus.now());
     if (at > _cycle) _cycle = at;
     _report = Report();
-    _report.startNs = now();
+    _report.start = now();
     _busy = true;
     _task = program(std::move(steps));
     _resume = _task.handle();
@@ -137,10 +137,10 @@ void C64Device::reset() {
     _bus.setOutputs(_slot, _out, now());
 }
 
-uint64_t C64Device::nextEventTime() const { return std::min(_wakeBus, _vanish).count(); }
+Nanoseconds C64Device::nextEventTime() const { return std::min(_wakeBus, _vanish); }
 
-void C64Device::step(uint64_t t) {
-    if (Nanoseconds(t) >= _vanish) {
+void C64Device::step(Nanoseconds t) {
+    if (t >= _vanish) {
         _vanish = Nanoseconds::never();
         _vanished = true;
         _task = SimTask<void>();
@@ -148,7 +148,7 @@ void C64Device::step(uint64_t t) {
         if (_busy) {
             _report.outcome = Outcome::kVanished;
             _report.st = _st;
-            _report.endNs = t;
+            _report.end = t;
             _busy = false;
         }
         _out = Lines();

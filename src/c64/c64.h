@@ -41,7 +41,7 @@ public:
         // The C64 took a byte in the middle of the stream for the last one: the talker
         // started it without waiting for the EOI answer, or went on talking after it.
         bool spuriousEoi = false;
-        uint64_t startNs = 0, endNs = 0;
+        Nanoseconds start, end;
         // Each step finished, in order: ST after it and how many of bytes had come by then,
         // so that a program of several steps can be taken apart.
         struct StepEnd {
@@ -55,7 +55,7 @@ public:
     struct Options {
         C64TimingModel timing;
         uint8_t timerLatchLow = 0xff;  // the CIA 1 timer B low latch, as power-on leaves it
-        Nanoseconds hang{3000000000ull};  // an untimed wait this long is a hang
+        Nanoseconds hang = Nanoseconds(3'000'000'000);  // an untimed wait this long is a hang
     };
 
     C64Device(SimBus& bus, const Options& options);
@@ -91,14 +91,14 @@ public:
     // The reset button: whatever runs is dropped; IOINIT leaves ATN and DATA released and
     // CLOCK held.
     void reset();
-    // The C64 is switched off (or its cable pulled) at bus time `ns`: it lets go of every line.
-    void vanishAt(uint64_t ns) {
-        _vanish = Nanoseconds(ns);
+    // The C64 is switched off (or its cable pulled) at bus time `at`: it lets go of every line.
+    void vanishAt(Nanoseconds at) {
+        _vanish = at;
         _bus.reschedule();
     }
 
-    uint64_t nextEventTime() const override;
-    void step(uint64_t now) override;
+    Nanoseconds nextEventTime() const override;
+    void step(Nanoseconds now) override;
 
     // The C64's messages as BASIC prints them.
     static const char* message(Outcome outcome);
@@ -134,9 +134,9 @@ private:
     Lines readPort() const { return _bus.lines() & (Line::Clock | Line::Data); }
     void drive(Line line, bool pull);
     // Bus time of the present cycle.
-    uint64_t now() const { return (_epoch + _timing.nanoseconds(_cycle)).count(); }
-    // The present cycle, or the first after it, at bus time `ns`.
-    Cycles cycleAtBusTime(uint64_t ns) const { return _timing.cycleAtOrAfter(Nanoseconds(ns) - _epoch); }
+    Nanoseconds now() const { return _epoch + _timing.nanoseconds(_cycle); }
+    // The present cycle, or the first after it, at bus time `at`.
+    Cycles cycleAtBusTime(Nanoseconds at) const { return _timing.cycleAtOrAfter(at - _epoch); }
     void wakeAt(Cycles cycle);
     void finish();
 

@@ -151,7 +151,7 @@ std::string util_encodeResponse(const ControlResponse& response) {
     const C64Device::Report& report = response.report;
     char head[256];
     std::snprintf(head, sizeof head, "%s\noutcome %s %u %" PRIu64 " %" PRIu64 " %d\n", kResponseMagic,
-                  kOutcomes[static_cast<int>(report.outcome)], report.st, report.startNs, report.endNs,
+                  kOutcomes[static_cast<int>(report.outcome)], report.st, report.start.count(), report.end.count(),
                   report.spuriousEoi ? 1 : 0);
     std::string out = head;
     putField(out, "bytes", std::string(report.bytes.begin(), report.bytes.end()));
@@ -172,13 +172,15 @@ int util_decodeResponse(const std::string& bytes, ControlResponse& response, siz
     got = r.line(words);
     if (got <= 0) return got;
     C64Device::Report& report = response.report;
-    uint64_t st, spurious;
+    uint64_t st, start, end, spurious;
     int outcome = words.size() == 6 ? indexOf(kOutcomes, sizeof kOutcomes / sizeof kOutcomes[0], words[1]) : -1;
-    if (outcome < 0 || words[0] != "outcome" || !number(words[2], 255, st) || !number(words[3], UINT64_MAX, report.startNs) ||
-        !number(words[4], UINT64_MAX, report.endNs) || !number(words[5], 1, spurious))
+    if (outcome < 0 || words[0] != "outcome" || !number(words[2], 255, st) || !number(words[3], UINT64_MAX, start) ||
+        !number(words[4], UINT64_MAX, end) || !number(words[5], 1, spurious))
         return -1;
     report.outcome = static_cast<C64Device::Outcome>(outcome);
     report.st = static_cast<uint8_t>(st);
+    report.start = Nanoseconds(start);
+    report.end = Nanoseconds(end);
     report.spuriousEoi = spurious != 0;
     std::string received;
     if ((got = field(r, "bytes", kMaxBytes, received)) <= 0) return got;

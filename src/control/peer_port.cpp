@@ -13,6 +13,8 @@
 #include "control/send_all.h"
 #include "misc/log.h"
 
+using namespace time_literals;
+
 namespace {
 
 constexpr int kAnswerMs = 5000;  // a peer this slow is taken for gone
@@ -20,18 +22,18 @@ constexpr size_t kMaxLine = 64;
 constexpr unsigned kAllLines = Lines::all().bits();
 
 // "OUTPUTS NEXT" with OUTPUTS 0..7 and NEXT a time in nanoseconds or "-".
-bool parseAnswer(const std::string& line, Lines& outputs, uint64_t& next) {
+bool parseAnswer(const std::string& line, Lines& outputs, Nanoseconds& next) {
     unsigned lines;
     char nextText[32];
     if (std::sscanf(line.c_str(), "%u %31s", &lines, nextText) != 2 || lines > kAllLines) return false;
     if (std::strcmp(nextText, "-") == 0) {
-        next = UINT64_MAX;
+        next = Nanoseconds::never();
     } else {
         char* end;
         errno = 0;
         unsigned long long value = std::strtoull(nextText, &end, 10);
         if (*end || errno || nextText[0] == '-') return false;
-        next = value;
+        next = Nanoseconds(value);
     }
     outputs = Lines::fromBits(static_cast<uint8_t>(lines));
     return true;
@@ -44,9 +46,9 @@ SimPeerPort::SimPeerPort(SimBus& bus, FileDescriptor fd, std::string early)
     fcntl(_fd.get(), F_SETFL, fcntl(_fd.get(), F_GETFL) & ~O_NONBLOCK);
     _lastOthers = others();
     char greeting[96];
-    std::snprintf(greeting, sizeof greeting, "IECDRIVE-PEER 1 %" PRIu64 " %u\n", bus.now(), _lastOthers.bits());
+    std::snprintf(greeting, sizeof greeting, "IECDRIVE-PEER 1 %" PRIu64 " %u\n", bus.now().count(), _lastOthers.bits());
     Lines outputs;
-    uint64_t next;
+    Nanoseconds next;
     if (!exchange(greeting, outputs, next)) return;
     _next = next;
     _bus.setOutputs(_slot, outputs, bus.now());
@@ -63,13 +65,13 @@ Lines SimPeerPort::others() const { return _bus.linesExcept(_slot); }
 void SimPeerPort::drop(const char* why) {
     logf("SimPeerPort: the peer left the bus (%s)\n", why);
     _fd.reset();
-    _next = UINT64_MAX;
+    _next = Nanoseconds::never();
     // Its lines are let go at the next step, outside any notification under way.
     _pending = Lines();
     _applyAt = _bus.now();
 }
 
-bool SimPeerPort::exchange(const std::string& message, Lines& outputs, uint64_t& next) {
+bool SimPeerPort::exchange(const std::string& message, Lines& outputs, Nanoseconds& next) {
     if (!_fd.valid()) return false;
     if (!util_sendAll(_fd.get(), message.data(), message.size(), kAnswerMs)) {
         drop("cannot write");
@@ -104,32 +106,32 @@ bool SimPeerPort::exchange(const std::string& message, Lines& outputs, uint64_t&
     }
 }
 
-uint64_t SimPeerPort::nextEventTime() const { return _applyAt < _next ? _applyAt : _next; }
+Nanoseconds SimPeerPort::nextEventTime() const { return _applyAt < _next ? _applyAt : _next; }
 
-void SimPeerPort::step(uint64_t now) {
+void SimPeerPort::step(Nanoseconds now) {
     if (_applyAt <= now) {
         // The answer to a line change takes effect now, outside the change's notification.
-        _applyAt = UINT64_MAX;
+        _applyAt = Nanoseconds::never();
         _bus.setOutputs(_slot, _pending, now);
         return;
     }
     char message[64];
-    std::snprintf(message, sizeof message, "T %" PRIu64 " %u\n", now, others().bits());
+    std::snprintf(message, sizeof message, "T %" PRIu64 " %u\n", now.count(), others().bits());
     Lines outputs;
-    uint64_t next;
+    Nanoseconds next;
     if (!exchange(message, outputs, next)) return;
-    _next = next > now ? next : now + 1;
+    _next = next > now ? next : now + 1_ns;
     _bus.setOutputs(_slot, outputs, now);
 }
 
-void SimPeerPort::linesChanged(uint64_t now) {
+void SimPeerPort::linesChanged(Nanoseconds now) {
     const Lines seen = others();
     if (!_fd.valid() || seen == _lastOthers) return;  // the peer's own change, or none
     _lastOthers = seen;
     char message[64];
-    std::snprintf(message, sizeof message, "L %" PRIu64 " %u\n", now, seen.bits());
-    uint64_t next;
+    std::snprintf(message, sizeof message, "L %" PRIu64 " %u\n", now.count(), seen.bits());
+    Nanoseconds next;
     if (!exchange(message, _pending, next)) return;
     _applyAt = now;
-    _next = next > now ? next : now + 1;
+    _next = next > now ? next : now + 1_ns;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "misc/file_descriptor.h"
@@ -23,13 +22,13 @@ public:
 
     bool connected() const { return _fd.valid(); }
 
-    uint64_t nextEventTime() const override;
-    void step(uint64_t now) override;
-    void linesChanged(uint64_t now) override;
+    Nanoseconds nextEventTime() const override;
+    void step(Nanoseconds now) override;
+    void linesChanged(Nanoseconds now) override;
 
 private:
     // Sends one message and reads its answer; drops the peer on any failure.
-    bool exchange(const std::string& message, Lines& outputs, uint64_t& next);
+    bool exchange(const std::string& message, Lines& outputs, Nanoseconds& next);
     void drop(const char* why);
     Lines others() const;
 
@@ -38,7 +37,7 @@ private:
     FileDescriptor _fd;
     std::string _in;
     Lines _lastOthers;
-    uint64_t _next = UINT64_MAX;      // the peer's own next action
-    uint64_t _applyAt = UINT64_MAX;   // outputs answered to a line change, due then
+    Nanoseconds _next = Nanoseconds::never();     // the peer's own next action
+    Nanoseconds _applyAt = Nanoseconds::never();  // outputs answered to a line change, due then
     Lines _pending;
 };

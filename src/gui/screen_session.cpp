@@ -16,7 +16,7 @@ GuiPlatform ScreenSession::platform(ParallelCable& cable, VirtualClock* pacedClo
     // listener is no such point: after a command's last byte the drive lets both lines go,
     // which a C64 already in its next ATN takes for "ready for data".)
     platform.busWaits = [c] { return c->betweenTalkerBytes(); };
-    if (pacedClock) platform.busNs = [pacedClock] { return pacedClock->now(); };
+    if (pacedClock) platform.busNs = [pacedClock] { return pacedClock->now().count(); };
     platform.idleWork = [work = std::move(idleWork), pacedClock] {
         work();
         if (pacedClock) pacedClock->skipRealTime();

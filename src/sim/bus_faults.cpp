@@ -6,8 +6,8 @@
 
 #include "sim/virtual_clock.h"
 
-void StallingClock::stallWhen(std::function<bool()> trigger, uint64_t ns, int skip) {
-    _stalls.push_back({std::move(trigger), ns, skip});
+void StallingClock::stallWhen(std::function<bool()> trigger, Nanoseconds span, int skip) {
+    _stalls.push_back({std::move(trigger), span, skip});
 }
 
 uint64_t StallingClock::ticks() {
@@ -19,10 +19,10 @@ void StallingClock::stallIfDue() {
     for (size_t i = 0; i < _stalls.size(); ++i) {
         if (!_stalls[i].trigger()) continue;
         if (_stalls[i].skip-- > 0) continue;
-        uint64_t ns = _stalls[i].ns;
+        const Nanoseconds span = _stalls[i].span;
         _stalls.erase(_stalls.begin() + static_cast<long>(i));
         ++_done;
-        _clock.advance(ns);
+        _clock.advance(span);
         break;
     }
 }
@@ -35,31 +35,31 @@ void StallingClock::idleWait(unsigned us) {
 }
 
 RandomStallClock::RandomStallClock(VirtualClock& clock, uint64_t seed, double stallsPerSecond,
-                                   std::vector<uint64_t> lengthsNs)
-    : _clock(clock), _random(seed), _meanGapNs(1e9 / stallsPerSecond), _lengths(std::move(lengthsNs)) {
+                                   std::vector<Nanoseconds> lengths)
+    : _clock(clock), _random(seed), _meanGapNs(1e9 / stallsPerSecond), _lengths(std::move(lengths)) {
     scheduleNext();
 }
 
-std::vector<uint64_t> RandomStallClock::logUniform(uint64_t seed, int count, uint64_t fromNs, uint64_t toNs) {
+std::vector<Nanoseconds> RandomStallClock::logUniform(uint64_t seed, int count, Nanoseconds from, Nanoseconds to) {
     std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> exponent(std::log(static_cast<double>(fromNs)),
-                                                    std::log(static_cast<double>(toNs)));
-    std::vector<uint64_t> lengths;
-    for (int i = 0; i < count; ++i) lengths.push_back(static_cast<uint64_t>(std::exp(exponent(random))));
+    std::uniform_real_distribution<double> exponent(std::log(static_cast<double>(from.count())),
+                                                    std::log(static_cast<double>(to.count())));
+    std::vector<Nanoseconds> lengths;
+    for (int i = 0; i < count; ++i) lengths.push_back(Nanoseconds(static_cast<uint64_t>(std::exp(exponent(random)))));
     return lengths;
 }
 
 void RandomStallClock::scheduleNext() {
     // Stalls come independently of each other: exponential gaps.
     std::exponential_distribution<double> gap(1.0 / _meanGapNs);
-    _nextNs = _clock.now() + static_cast<uint64_t>(gap(_random));
+    _next = _clock.now() + Nanoseconds(static_cast<uint64_t>(gap(_random)));
 }
 
 void RandomStallClock::stallIfDue() {
-    if (_lengths.empty() || _clock.now() < _nextNs) return;
-    const uint64_t ns = _lengths[_random() % _lengths.size()];
+    if (_lengths.empty() || _clock.now() < _next) return;
+    const Nanoseconds length = _lengths[_random() % _lengths.size()];
     ++_done;
-    _clock.advance(ns);
+    _clock.advance(length);
     scheduleNext();
 }
 
@@ -80,30 +80,30 @@ LinePulseDevice::LinePulseDevice(SimBus& bus, std::vector<Pulse> pulses)
 
 LinePulseDevice::~LinePulseDevice() { _bus.detach(this); }
 
-std::vector<LinePulseDevice::Pulse> LinePulseDevice::noise(unsigned seed, uint64_t fromNs, uint64_t toNs, int count,
-                                                           Lines lines, uint64_t forNs) {
+std::vector<LinePulseDevice::Pulse> LinePulseDevice::noise(unsigned seed, Nanoseconds from, Nanoseconds to, int count,
+                                                           Lines lines, Nanoseconds length) {
     std::mt19937_64 random(seed);
     std::vector<Line> choices;
     for (Line line : {Line::Atn, Line::Clock, Line::Data})
         if (lines.has(line)) choices.push_back(line);
     std::vector<Pulse> out;
     for (int i = 0; i < count; ++i)
-        out.push_back({fromNs + random() % (toNs - fromNs), choices[random() % choices.size()], forNs});
-    std::sort(out.begin(), out.end(), [](const Pulse& a, const Pulse& b) { return a.atNs < b.atNs; });
+        out.push_back({from + Nanoseconds(random() % (to - from).count()), choices[random() % choices.size()], length});
+    std::sort(out.begin(), out.end(), [](const Pulse& a, const Pulse& b) { return a.at < b.at; });
     // Pulses that would overlap start when the one before ends.
     for (size_t i = 1; i < out.size(); ++i)
-        out[i].atNs = std::max(out[i].atNs, out[i - 1].atNs + out[i - 1].forNs);
+        out[i].at = std::max(out[i].at, out[i - 1].at + out[i - 1].length);
     return out;
 }
 
-uint64_t LinePulseDevice::nextEventTime() const {
-    if (_next >= _pulses.size()) return UINT64_MAX;
+Nanoseconds LinePulseDevice::nextEventTime() const {
+    if (_next >= _pulses.size()) return Nanoseconds::never();
     const Pulse& p = _pulses[_next];
-    if (!_on) return p.atNs;
-    return p.forNs > UINT64_MAX - p.atNs ? UINT64_MAX : p.atNs + p.forNs;  // held for ever
+    if (!_on) return p.at;
+    return p.length > Nanoseconds::never() - p.at ? Nanoseconds::never() : p.at + p.length;  // held for ever
 }
 
-void LinePulseDevice::step(uint64_t now) {
+void LinePulseDevice::step(Nanoseconds now) {
     const Pulse& p = _pulses[_next];
     if (_on) {
         _on = false;

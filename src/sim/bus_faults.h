@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "misc/time_count.h"
 #include "platform/clock.h"
 #include "sim/sim_bus.h"
 
@@ -18,8 +19,8 @@ public:
     explicit StallingClock(VirtualClock& clock) : _clock(clock) {}
 
     // The first clock read once trigger() holds, after skip such reads have been let pass,
-    // stalls for ns. Triggers are checked at every read, in the order given.
-    void stallWhen(std::function<bool()> trigger, uint64_t ns, int skip = 0);
+    // stalls for span. Triggers are checked at every read, in the order given.
+    void stallWhen(std::function<bool()> trigger, Nanoseconds span, int skip = 0);
     int stallsDone() const { return _done; }
     // Drops the stalls that have not happened.
     void clearStalls() { _stalls.clear(); }
@@ -32,7 +33,7 @@ private:
     void stallIfDue();
     struct Stall {
         std::function<bool()> trigger;
-        uint64_t ns;
+        Nanoseconds span;
         int skip;
     };
     VirtualClock& _clock;
@@ -46,10 +47,10 @@ private:
 // same stalls.
 class RandomStallClock : public Clock {
 public:
-    RandomStallClock(VirtualClock& clock, uint64_t seed, double stallsPerSecond, std::vector<uint64_t> lengthsNs);
+    RandomStallClock(VirtualClock& clock, uint64_t seed, double stallsPerSecond, std::vector<Nanoseconds> lengths);
 
-    // count lengths spread evenly over the logarithm of [fromNs, toNs].
-    static std::vector<uint64_t> logUniform(uint64_t seed, int count, uint64_t fromNs, uint64_t toNs);
+    // count lengths spread evenly over the logarithm of [from, to].
+    static std::vector<Nanoseconds> logUniform(uint64_t seed, int count, Nanoseconds from, Nanoseconds to);
 
     uint64_t stallsDone() const { return _done; }
 
@@ -64,8 +65,8 @@ private:
     VirtualClock& _clock;
     std::mt19937_64 _random;
     double _meanGapNs;
-    std::vector<uint64_t> _lengths;
-    uint64_t _nextNs = 0;
+    std::vector<Nanoseconds> _lengths;
+    Nanoseconds _next;
     uint64_t _done = 0;
 };
 
@@ -74,21 +75,21 @@ private:
 class LinePulseDevice : public SimDevice {
 public:
     struct Pulse {
-        uint64_t atNs;
+        Nanoseconds at;
         Lines lines;
-        uint64_t forNs;
+        Nanoseconds length;
     };
     // Pulses in time order; they may not overlap.
     LinePulseDevice(SimBus& bus, std::vector<Pulse> pulses);
     ~LinePulseDevice() override;
 
-    // `count` short pulses, each of one of `lines` for `forNs`, at random times between `fromNs` and
-    // `toNs`, drawn from `seed`.
-    static std::vector<Pulse> noise(unsigned seed, uint64_t fromNs, uint64_t toNs, int count, Lines lines,
-                                    uint64_t forNs);
+    // `count` short pulses, each of one of `lines` for `length`, at random times between `from`
+    // and `to`, drawn from `seed`.
+    static std::vector<Pulse> noise(unsigned seed, Nanoseconds from, Nanoseconds to, int count, Lines lines,
+                                    Nanoseconds length);
 
-    uint64_t nextEventTime() const override;
-    void step(uint64_t now) override;
+    Nanoseconds nextEventTime() const override;
+    void step(Nanoseconds now) override;
 
 private:
     SimBus& _bus;

@@ -74,9 +74,9 @@ void BusObserverDevice::byteDone() {
     _state = State::kWaitReady;
 }
 
-void BusObserverDevice::readyForData(uint64_t now) {
+void BusObserverDevice::readyForData(Nanoseconds now) {
     _state = State::kReadyForData;
-    _readyForDataNs = now;
+    _readyForDataAt = now;
 }
 
 void BusObserverDevice::startBits() {
@@ -85,7 +85,7 @@ void BusObserverDevice::startBits() {
     _value = 0;
 }
 
-void BusObserverDevice::linesChanged(uint64_t now) {
+void BusObserverDevice::linesChanged(Nanoseconds now) {
     const Lines before = _lines;
     _lines = _bus.lines();
     const Lines changed = before ^ _lines;
@@ -113,7 +113,7 @@ void BusObserverDevice::linesChanged(uint64_t now) {
     case State::kReadyForData:
         if (clockChanged && clock) {
             startBits();
-        } else if (dataChanged && data && now - _readyForDataNs >= kTyeMinNs) {
+        } else if (dataChanged && data && now - _readyForDataAt >= Nanoseconds(kTyeMinNs)) {
             _eoi = true;
             _state = State::kEoiAnswer;
         }

@@ -20,13 +20,13 @@ public:
     std::string transcript() const;
     const std::vector<std::string>& words() const { return _words; }
 
-    uint64_t nextEventTime() const override { return UINT64_MAX; }
-    void step(uint64_t /*now*/) override {}
-    void linesChanged(uint64_t now) override;
+    Nanoseconds nextEventTime() const override { return Nanoseconds::never(); }
+    void step(Nanoseconds /*now*/) override {}
+    void linesChanged(Nanoseconds now) override;
 
 private:
     enum class State { kWaitReady, kReady, kReadyForData, kEoiAnswer, kBits };
-    void readyForData(uint64_t now);
+    void readyForData(Nanoseconds now);
     void startBits();
     void byteDone();
     void flushData();
@@ -34,7 +34,7 @@ private:
     SimBus& _bus;
     Lines _lines;
     State _state = State::kWaitReady;
-    uint64_t _readyForDataNs = 0;
+    Nanoseconds _readyForDataAt;
     bool _eoi = false;
     int _bits = 0;
     uint8_t _value = 0;

@@ -3,11 +3,13 @@
 #include "link/bus_commands.h"
 #include "link/bus_timing.h"
 
+using namespace time_literals;
+
 namespace {
-constexpr uint64_t kReactionNs = 5000;
+constexpr Nanoseconds kReaction = 5_us;
 }  // namespace
 
-SimListenerDevice::SimListenerDevice(SimBus& bus, int device) : SimActor(bus, kReactionNs), _device(device) {}
+SimListenerDevice::SimListenerDevice(SimBus& bus, int device) : SimActor(bus, kReaction), _device(device) {}
 
 void SimListenerDevice::onLinesChanged(Lines before, Lines after) {
     // Every device answers the falling edge of ATN, whatever it was doing.
@@ -20,10 +22,10 @@ SimTask<int> SimListenerDevice::receive(bool& eoi) {
     co_await until(Line::Clock, Lines());
     if (lines().has(Line::Atn) != atn) co_return -1;
     setOutputs(Lines());  // ready for data
-    if (!co_await until(Line::Clock, Line::Clock, kTyeMinNs)) {
+    if (!co_await until(Line::Clock, Line::Clock, Nanoseconds(kTyeMinNs))) {
         eoi = true;
         setOutputs(Line::Data);
-        co_await after(kTeiDeviceMinNs);
+        co_await after(Nanoseconds(kTeiDeviceMinNs));
         setOutputs(Lines());
         co_await until(Line::Clock, Line::Clock);
     }
@@ -33,7 +35,7 @@ SimTask<int> SimListenerDevice::receive(bool& eoi) {
 }
 
 SimTask<void> SimListenerDevice::underAtn() {
-    co_await after(kReactionNs);
+    co_await after(kReaction);
     setOutputs(Line::Data);
     // The controller takes CLOCK before its first command byte; a CLOCK released just
     // before ATN (as UNLISTEN does) is no ready-to-send.

@@ -1,7 +1,7 @@
 #include "sim/sim_actor.h"
 
-SimActor::SimActor(SimBus& bus, uint64_t reactionNs)
-    : _bus(bus), _slot(bus.attach(this)), _reactionNs(reactionNs), _now(bus.now()), _lines(bus.lines()) {}
+SimActor::SimActor(SimBus& bus, Nanoseconds reaction)
+    : _bus(bus), _slot(bus.attach(this)), _reaction(reaction), _now(bus.now()), _lines(bus.lines()) {}
 
 SimActor::~SimActor() {
     _task = SimTask<void>();
@@ -11,7 +11,7 @@ SimActor::~SimActor() {
 void SimActor::Delay::await_suspend(std::coroutine_handle<> h) noexcept {
     actor->_resume = h;
     actor->_waitingLines = false;
-    actor->_wakeNs = actor->_now + ns;
+    actor->_wakeAt = actor->_now + span;
 }
 
 void SimActor::Until::await_suspend(std::coroutine_handle<> h) noexcept {
@@ -19,26 +19,26 @@ void SimActor::Until::await_suspend(std::coroutine_handle<> h) noexcept {
     actor->_waitingLines = true;
     actor->_mask = mask;
     actor->_want = want;
-    actor->_timeoutNs = timeoutNs == kForever ? kForever : actor->_now + timeoutNs;
-    actor->_wakeNs = actor->_timeoutNs;
+    actor->_timeoutAt = timeout == kForever ? kForever : actor->_now + timeout;
+    actor->_wakeAt = actor->_timeoutAt;
 }
 
-uint64_t SimActor::nextEventTime() const { return _pendingNs < _wakeNs ? _pendingNs : _wakeNs; }
+Nanoseconds SimActor::nextEventTime() const { return _pendingAt < _wakeAt ? _pendingAt : _wakeAt; }
 
-void SimActor::step(uint64_t now) {
+void SimActor::step(Nanoseconds now) {
     _now = now;
-    if (_pendingNs <= now) {
-        _pendingNs = kForever;
+    if (_pendingAt <= now) {
+        _pendingAt = kForever;
         _task = std::move(_pending);
         _resume = nullptr;
         _waitingLines = false;
-        _wakeNs = kForever;
+        _wakeAt = kForever;
         _task.handle().resume();
         return;
     }
-    _wakeNs = kForever;
-    if (_waitingLines && !matches(_mask, _want) && now < _timeoutNs) {
-        _wakeNs = _timeoutNs;  // the state came and went within the reaction time
+    _wakeAt = kForever;
+    if (_waitingLines && !matches(_mask, _want) && now < _timeoutAt) {
+        _wakeAt = _timeoutAt;  // the state came and went within the reaction time
         return;
     }
     _waitingLines = false;
@@ -47,20 +47,20 @@ void SimActor::step(uint64_t now) {
     if (h) h.resume();
 }
 
-void SimActor::linesChanged(uint64_t now) {
+void SimActor::linesChanged(Nanoseconds now) {
     _now = now;
     const Lines before = _lines;
     _lines = _bus.lines();
     if (before != _lines) onLinesChanged(before, _lines);
     if (_waitingLines && matches(_mask, _want)) {
-        uint64_t at = now + _reactionNs;
-        if (at < _wakeNs) _wakeNs = at;
+        Nanoseconds at = now + _reaction;
+        if (at < _wakeAt) _wakeAt = at;
     }
 }
 
 void SimActor::restart(SimTask<void> task) {
     _pending = std::move(task);
-    _pendingNs = _now;
+    _pendingAt = _now;
     _bus.reschedule();
 }
 

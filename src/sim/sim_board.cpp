@@ -72,7 +72,7 @@ public:
         }
     }
 
-    void write(int offset, uint8_t value, uint64_t now) {
+    void write(int offset, uint8_t value, Nanoseconds now) {
         switch (offset) {
         case kRegData:
             _data = value;
@@ -211,7 +211,7 @@ void SimBoard::forEachDecoder(uint16_t address, Visit visit) {
 }
 
 uint8_t SimBoard::in(uint16_t port) {
-    _clock.advance(kAccessNs);
+    _clock.advance(kAccess);
     uint8_t result = 0xff;
     forEachDecoder(port, [&result](Port& p, int offset) {
         uint8_t value;
@@ -221,8 +221,8 @@ uint8_t SimBoard::in(uint16_t port) {
 }
 
 void SimBoard::out(uint16_t port, uint8_t value) {
-    _clock.advance(kAccessNs);
-    uint64_t now = _clock.now();
+    _clock.advance(kAccess);
+    Nanoseconds now = _clock.now();
     forEachDecoder(port, [value, now](Port& p, int offset) { p.write(offset, value, now); });
     // A line change was told to every device on the bus, a peer process among them, which
     // may have taken real time to answer: that time is theirs, not the drive's.

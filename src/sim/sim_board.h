@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "misc/time_count.h"
 #include "platform/port_io.h"
 
 class SimBus;
@@ -11,7 +12,7 @@ class VirtualClock;
 
 // A simulated PC's I/O space with parallel ports, in virtual time.
 //
-// Every in() and out() first advances the VirtualClock by kAccessNs (the bus devices run up
+// Every in() and out() first advances the VirtualClock by kAccess (the bus devices run up
 // to the new time), then takes effect. Addresses that no port decodes float: reads give FFh,
 // writes vanish. When several ports decode one address (a clash), a read gives the AND of
 // what each drives.
@@ -24,7 +25,7 @@ class VirtualClock;
 // The cable drives bus slot 0, wired as kCableWiring describes.
 class SimBoard : public PortIO {
 public:
-    static constexpr uint64_t kAccessNs = 1000;  // one ISA/LPC port cycle
+    static constexpr Nanoseconds kAccess = Nanoseconds(1000);  // one ISA/LPC port cycle
 
     // What sits at a base. Every kind has a data latch, status and control register.
     enum class Kind {

@@ -1,12 +1,11 @@
 #include "sim/sim_bus.h"
 
 #include <algorithm>
-#include <cstdint>
 
 int SimBus::attach(SimDevice* device) {
     _devices.push_back(device);
     _outputs.push_back(Lines());
-    _nextDue = 0;
+    _nextDue = Nanoseconds(0);
     return static_cast<int>(_devices.size());
 }
 
@@ -14,18 +13,18 @@ void SimBus::detach(SimDevice* device) {
     for (size_t i = 0; i < _devices.size(); ++i) {
         if (_devices[i] != device) continue;
         _devices[i] = nullptr;
-        _nextDue = 0;
+        _nextDue = Nanoseconds(0);
         setOutputs(static_cast<int>(i + 1), Lines(), _now);
     }
 }
 
-void SimBus::setOutputs(int slot, Lines asserted, uint64_t now) {
+void SimBus::setOutputs(int slot, Lines asserted, Nanoseconds now) {
     Lines& outputs = _outputs[static_cast<size_t>(slot)];
     if (outputs == asserted) return;  // the PC side rewrites its control register whole
     const Lines before = lines();
     outputs = asserted;
     if (lines() == before) return;
-    _nextDue = 0;
+    _nextDue = Nanoseconds(0);
     for (SimDevice* d : _devices)
         if (d) d->linesChanged(now);
 }
@@ -43,13 +42,13 @@ Lines SimBus::linesExcept(int slot) const {
     return all;
 }
 
-void SimBus::runDue(uint64_t t) {
+void SimBus::runDue(Nanoseconds t) {
     for (;;) {
         SimDevice* due = nullptr;
-        uint64_t when = UINT64_MAX;
+        Nanoseconds when = Nanoseconds::never();
         for (SimDevice* d : _devices) {
             if (!d) continue;
-            uint64_t next = d->nextEventTime();
+            Nanoseconds next = d->nextEventTime();
             if (next < when) {
                 when = next;
                 due = d;

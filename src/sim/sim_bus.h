@@ -1,23 +1,23 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "link/bus_lines.h"
+#include "misc/time_count.h"
 
 class SimBus;
 
-// One more participant on the simulated bus, stepped in virtual time (nanoseconds).
+// One more participant on the simulated bus, stepped in virtual time.
 class SimDevice {
 public:
     virtual ~SimDevice() = default;
-    // Time of the device's next own action; UINT64_MAX when it only waits for line changes.
-    virtual uint64_t nextEventTime() const = 0;
+    // Time of the device's next own action; never() when it only waits for line changes.
+    virtual Nanoseconds nextEventTime() const = 0;
     // Carries out the action due at `now` (`now` == nextEventTime()).
-    virtual void step(uint64_t now) = 0;
+    virtual void step(Nanoseconds now) = 0;
     // Some participant changed the lines at time now.
-    virtual void linesChanged(uint64_t /*now*/) {}
+    virtual void linesChanged(Nanoseconds /*now*/) {}
 };
 
 // Open-collector lines as the wired-AND of every participant's outputs, and the scheduler
@@ -30,14 +30,14 @@ public:
     int attach(SimDevice* device);
     void detach(SimDevice* device);
     // Lines asserted by participant `slot`; other participants are told at once.
-    void setOutputs(int slot, Lines asserted, uint64_t now);
+    void setOutputs(int slot, Lines asserted, Nanoseconds now);
     Lines outputs(int slot) const { return _outputs[static_cast<size_t>(slot)]; }
     // Lines asserted by anyone; by anyone but slot.
     Lines lines() const;
     Lines linesExcept(int slot) const;
     // Runs every device's actions due up to and including t, in time order; false when
     // none can be due, so that no device was asked.
-    bool runUntil(uint64_t t) {
+    bool runUntil(Nanoseconds t) {
         if (t < _nextDue) {
             if (t > _now) _now = t;
             return false;
@@ -45,18 +45,18 @@ public:
         runDue(t);
         return true;
     }
-    uint64_t now() const { return _now; }
+    Nanoseconds now() const { return _now; }
     // A device whose next event time changed outside step() and linesChanged() (a test or
     // a control socket started it) says so here.
-    void reschedule() { _nextDue = 0; }
+    void reschedule() { _nextDue = Nanoseconds(0); }
 
 private:
-    void runDue(uint64_t t);
+    void runDue(Nanoseconds t);
 
     std::vector<SimDevice*> _devices;  // index + 1 is the device's slot
     std::vector<Lines> _outputs;
-    uint64_t _now = 0;
+    Nanoseconds _now;
     // No device acts before this time: the PC side reads the clock millions of times a
     // virtual second, and most reads need not ask every device.
-    uint64_t _nextDue = 0;
+    Nanoseconds _nextDue;
 };

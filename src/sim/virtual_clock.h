@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "misc/time_count.h"
 #include "platform/clock.h"
 
 class SimBus;
@@ -12,12 +13,12 @@ class SimBus;
 class VirtualClock : public Clock {
 public:
     static constexpr uint64_t kTicksPerUs = 1000;
-    static constexpr uint64_t kReadCostNs = 250;
+    static constexpr Nanoseconds kReadCost = Nanoseconds(250);
 
     explicit VirtualClock(SimBus* bus = nullptr) : _bus(bus) {}
 
-    uint64_t now() const { return _now; }
-    void advance(uint64_t ns);
+    Nanoseconds now() const { return _now; }
+    void advance(Nanoseconds span);
 
     // Paced: virtual time also advances by the real time the drive's own code takes between
     // two clock operations (a user-interface turn, a redraw, a file opened; not the work of
@@ -28,8 +29,8 @@ public:
     // own control work, or the devices told of a line the drive changed); it is not charged.
     void skipRealTime();
     // The most real time charged at once since the last reset: the drive's longest stall.
-    uint64_t largestChargeNs() const { return _largestCharge; }
-    void resetLargestCharge() { _largestCharge = 0; }
+    Nanoseconds largestCharge() const { return _largestCharge; }
+    void resetLargestCharge() { _largestCharge = Nanoseconds(0); }
 
     uint64_t ticks() override;
     void sleepSeconds(unsigned seconds) override;
@@ -37,8 +38,8 @@ public:
 
 private:
     SimBus* _bus;
-    uint64_t _now = 0;
+    Nanoseconds _now;
     bool _paced = false;
-    uint64_t _realMark = 0;  // real time at the end of the last clock operation
-    uint64_t _largestCharge = 0;
+    Nanoseconds _realMark;  // real time at the end of the last clock operation
+    Nanoseconds _largestCharge;
 };

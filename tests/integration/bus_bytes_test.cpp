@@ -7,73 +7,74 @@
 #include <functional>
 
 #include "bus_support.h"
-#include "bus_time.h"
 #include "image_support.h"
 #include "link/bus_timing.h"
 #include "link/parallel_cable.h"
 #include "platform/interrupts.h"
 #include "sim/sim_actor.h"
 
+using namespace time_literals;
+
 namespace {
 
-// A talker that offers its bytes, waiting gapNs after the listener's ready-for-data before it
+// A talker that offers its bytes, waiting gap after the listener's ready-for-data before it
 // takes CLOCK; past a millisecond it first waits for the listener's end-of-data answer. As the
-// C64 sending commands it holds ATN throughout and atnHoldNs beyond the last byte.
+// C64 sending commands it holds ATN throughout and atnHold beyond the last byte.
 class ScriptedTalker : public SimActor {
 public:
-    ScriptedTalker(SimBus& bus, std::vector<uint8_t> values, uint64_t gapNs, bool underAtn = false,
-                   uint64_t atnHoldNs = 0)
-        : SimActor(bus, 1 * kUs), _values(std::move(values)), _gapNs(gapNs), _atn(underAtn ? Lines(Line::Atn) : Lines()),
-          _atnHoldNs(atnHoldNs) {
+    ScriptedTalker(SimBus& bus, std::vector<uint8_t> values, Nanoseconds gap, bool underAtn = false,
+                   Nanoseconds atnHold = 0_ns)
+        : SimActor(bus, 1_us), _values(std::move(values)), _gap(gap), _atn(underAtn ? Lines(Line::Atn) : Lines()),
+          _atnHold(atnHold) {
         restart(talk());
     }
-    uint64_t answerNs = 0;  // how long the listener held DATA as its EOI answer
+    Nanoseconds answer;  // how long the listener held DATA as its EOI answer
     bool acknowledged = false;
-    uint64_t acknowledgedNs = 0;  // when the last byte was
+    Nanoseconds acknowledgedAt;  // when the last byte was
 
 private:
     void drive(Lines lines) { setOutputs(_atn | lines); }
     SimTask<void> talk() {
         drive(Line::Clock);
         for (uint8_t value : _values) {
-            co_await after(50 * kUs);
+            co_await after(50_us);
             drive(Lines());  // ready to send
             co_await until(Line::Data, Lines());
-            if (_gapNs > 1000 * kUs) {
-                co_await until(Line::Data, Line::Data, _gapNs);
-                uint64_t pulled = now();
+            if (_gap > 1000_us) {
+                co_await until(Line::Data, Line::Data, _gap);
+                Nanoseconds pulled = now();
                 co_await until(Line::Data, Lines());
-                answerNs = now() - pulled;
+                answer = now() - pulled;
             } else {
-                co_await after(_gapNs);
+                co_await after(_gap);
             }
             drive(Line::Clock);
             for (int bit = 0; bit < 8; ++bit) {
-                co_await after(60 * kUs);
+                co_await after(60_us);
                 Lines data = (value >> bit) & 1 ? Lines() : Lines(Line::Data);
                 drive(data);
-                co_await after(10 * kUs);
+                co_await after(10_us);
                 drive(data);  // CLOCK released: the bit is valid
-                co_await after(60 * kUs);
+                co_await after(60_us);
                 drive(Line::Clock);
             }
-            acknowledged = co_await until(Line::Data, Line::Data, 1000 * kUs);
-            acknowledgedNs = now();
+            acknowledged = co_await until(Line::Data, Line::Data, 1000_us);
+            acknowledgedAt = now();
         }
-        co_await after(_atnHoldNs);
+        co_await after(_atnHold);
         _atn = Lines();
         drive(Line::Clock);
     }
     std::vector<uint8_t> _values;
-    uint64_t _gapNs;
+    Nanoseconds _gap;
     Lines _atn;
-    uint64_t _atnHoldNs;
+    Nanoseconds _atnHold;
 };
 
 // A listener that takes one byte, holding DATA before it or not, and answers end-of-data.
 class ScriptedListener : public SimActor {
 public:
-    ScriptedListener(SimBus& bus, bool holdsData) : SimActor(bus, 2 * kUs) {
+    ScriptedListener(SimBus& bus, bool holdsData) : SimActor(bus, 2_us) {
         if (holdsData) setOutputs(Line::Data);
         restart(listen());
     }
@@ -83,12 +84,12 @@ public:
 private:
     SimTask<void> listen() {
         co_await until(Line::Clock, Lines());  // ready to send
-        co_await after(30 * kUs);
+        co_await after(30_us);
         setOutputs(Lines());  // ready for data
-        if (!co_await until(Line::Clock, Line::Clock, kTyeTypicalNs)) {
+        if (!co_await until(Line::Clock, Line::Clock, Nanoseconds(kTyeTypicalNs))) {
             eoi = true;
             setOutputs(Line::Data);
-            co_await after(85 * kUs);
+            co_await after(85_us);
             setOutputs(Lines());
             co_await until(Line::Clock, Line::Clock);
         }
@@ -105,7 +106,7 @@ protected:
         cable.setLines(Line::Data | Line::Clock, Line::Data);
         rig.c64().reset();
         rig.c64().vanishAt(rig.now());  // off the bus: only the scripted peer talks
-        rig.virtualClock->advance(1 * kUs);
+        rig.virtualClock->advance(1_us);
         rig.statusRow.clear();
     }
     // The drive as a talker stands after the turnaround: CLOCK held, DATA released.
@@ -117,33 +118,33 @@ protected:
 };
 
 TEST_F(BusBytes, ReceivingAPlainByte) {
-    ScriptedTalker talker(rig.bus(), {0x5a}, 40 * kUs);
+    ScriptedTalker talker(rig.bus(), {0x5a}, 40_us);
     EXPECT_EQ(protocol.receiveByte(), ByteOutcome::byte(0x5a));
     EXPECT_EQ(rig.statusRow.written(), "Z");  // the byte as stored, after its complement
-    rig.virtualClock->advance(1000 * kUs);
+    rig.virtualClock->advance(1000_us);
     EXPECT_TRUE(talker.acknowledged);
 }
 
 TEST_F(BusBytes, ReceivingTheLastByte) {
-    ScriptedTalker talker(rig.bus(), {0x24}, 3000 * kUs);
+    ScriptedTalker talker(rig.bus(), {0x24}, 3000_us);
     EXPECT_EQ(protocol.receiveByte(), ByteOutcome::lastByte('$'));
     EXPECT_EQ(rig.statusRow.written(), "*$");
     // Long enough for a C64 whose CPU the VIC-II stops between its looks.
-    EXPECT_GE(talker.answerNs, 140 * kUs);
-    EXPECT_LT(talker.answerNs, 160 * kUs);
+    EXPECT_GE(talker.answer, 140_us);
+    EXPECT_LT(talker.answer, 160_us);
     // The acknowledgement too, for the same C64; then the drive still holds DATA, and CLOCK,
     // which it took with the acknowledgement, no longer: the C64's next ATN must not find it held.
     EXPECT_TRUE(talker.acknowledged);
-    EXPECT_GE(rig.now() - talker.acknowledgedNs, 140 * kUs);
+    EXPECT_GE(rig.now() - talker.acknowledgedAt, 140_us);
     EXPECT_EQ(rig.bus().outputs(0) & (Line::Clock | Line::Data), Line::Data);
 }
 
 TEST_F(BusBytes, ATalkerThatNeverSendsTimesOut) {
     // Someone holds CLOCK for ever.
-    LinePulseDevice stuck(rig.bus(), {{rig.now(), Line::Clock, UINT64_MAX}});
-    uint64_t start = rig.now();
+    LinePulseDevice stuck(rig.bus(), {{rig.now(), Line::Clock, Nanoseconds::never()}});
+    Nanoseconds start = rig.now();
     EXPECT_EQ(protocol.receiveByte(), ByteOutcome::timedOut());
-    EXPECT_GE(rig.now() - start, 1000000 * kUs);
+    EXPECT_GE(rig.now() - start, 1_s);
 }
 
 TEST_F(BusBytes, Sending) {
@@ -235,11 +236,11 @@ TEST(BusLoop, EscHeldEndsTheLoopRightAfterACommand) {
 
 TEST(BusLoop, TheUserEndingTheProgramEndsTheLoopInAnIdleTurn) {
     LoopRig loop(50, false);
-    uint64_t start = loop.rig.now();
+    Nanoseconds start = loop.rig.now();
     loop.protocol.run();
     EXPECT_EQ(loop.user.polls(), 0);
     EXPECT_EQ(loop.row.written(), "-> ");
-    EXPECT_GE(loop.rig.now() - start, 50 * 100 * kUs);  // each idle turn waits 100 us
+    EXPECT_GE(loop.rig.now() - start, 100_us * 50);  // each idle turn waits 100 us
     EXPECT_EQ(loop.rig.bus().outputs(0), Lines());
 }
 
@@ -274,10 +275,10 @@ TEST(BusLoop, AQuitEndsALoadAListingOrAReadAtTheNextByte) {
         for (int i = 0; i < 300; ++i) writeFile(rig.dir / ("f" + std::to_string(i)), "x");
         rig.enter("C:");
         C64Device& c64 = rig.c64();
-        uint64_t askedNs = 0;
+        Nanoseconds asked;
         QuittingUser user(rig.program.drive.get(), [&] {
             if (c64.report().bytes.size() < 1000) return false;
-            if (!askedNs) askedNs = rig.now();
+            if (asked == 0_ns) asked = rig.now();
             return true;
         });
         RecordingStatusRow row;
@@ -286,8 +287,8 @@ TEST(BusLoop, AQuitEndsALoadAListingOrAReadAtTheNextByte) {
         LogCapture log;
         c64.start(program);
         protocol.run();
-        ASSERT_NE(askedNs, 0u) << "the load ended before the quit";
-        EXPECT_LT(rig.now() - askedNs, 5 * kMs);
+        ASSERT_NE(asked, 0_ns) << "the load ended before the quit";
+        EXPECT_LT(rig.now() - asked, 5_ms);
         // No more than the byte under way when the quit came; and no end-of-data: the C64
         // waits for a drive that is gone.
         EXPECT_LE(c64.report().bytes.size(), 1001u);
@@ -302,36 +303,36 @@ TEST(BusLoop, AQuitEndsALoadAListingOrAReadAtTheNextByte) {
 }
 
 // A C64 that sends TALK 8 and DATA 15, turns the bus round and then freezes with DATA held,
-// until it lets go of every line after holdNs.
+// until it lets go of every line after hold.
 class FrozenInTurnaround : public SimActor {
 public:
-    FrozenInTurnaround(SimBus& bus, uint64_t holdNs) : SimActor(bus, 1 * kUs), _holdNs(holdNs) { restart(run()); }
-    uint64_t frozenNs = 0;  // when it froze
+    FrozenInTurnaround(SimBus& bus, Nanoseconds hold) : SimActor(bus, 1_us), _hold(hold) { restart(run()); }
+    Nanoseconds frozenAt;  // when it froze
 
 private:
     SimTask<void> run() {
         for (uint8_t value : {uint8_t{0x48}, uint8_t{0x6f}}) {
             setOutputs(Line::Atn | Line::Clock);
-            co_await until(Line::Data, Line::Data, 1000 * kUs);  // a device is there
-            co_await after(50 * kUs);
+            co_await until(Line::Data, Line::Data, 1000_us);  // a device is there
+            co_await after(50_us);
             setOutputs(Line::Atn);  // ready to send
             co_await until(Line::Data, Lines());
             setOutputs(Line::Atn | Line::Clock);
             for (int bit = 0; bit < 8; ++bit) {
                 const Lines data = (value >> bit) & 1 ? Lines() : Lines(Line::Data);
-                co_await after(60 * kUs);
+                co_await after(60_us);
                 setOutputs(Line::Atn | data);
-                co_await after(60 * kUs);
+                co_await after(60_us);
                 setOutputs(Line::Atn | Line::Clock);
             }
-            co_await until(Line::Data, Line::Data, 1000 * kUs);
+            co_await until(Line::Data, Line::Data, 1000_us);
         }
         setOutputs(Line::Data);  // the turnaround: listener now, waiting for CLOCK
-        frozenNs = now();
-        co_await after(_holdNs);
+        frozenAt = now();
+        co_await after(_hold);
         setOutputs(Lines());
     }
-    uint64_t _holdNs;
+    Nanoseconds _hold;
 };
 
 TEST(BusLoop, AC64FrozenInItsTurnaroundIsRescuedOnceAndTheIdleTurnsGoOn) {
@@ -340,27 +341,27 @@ TEST(BusLoop, AC64FrozenInItsTurnaroundIsRescuedOnceAndTheIdleTurnsGoOn) {
     BusRig rig;
     rig.enter("C:");
     rig.c64().vanishAt(rig.now());  // off the bus: the frozen C64 takes its place
-    std::vector<uint64_t> polls;
+    std::vector<Nanoseconds> polls;
     struct Polling : UserInterface, Keyboard {
-        Polling(Drive* drive, BusRig& rig, std::vector<uint64_t>& polls) : UserInterface(drive), rig(rig), polls(polls) {}
+        Polling(Drive* drive, BusRig& rig, std::vector<Nanoseconds>& polls) : UserInterface(drive), rig(rig), polls(polls) {}
         int poll() override {
             polls.push_back(rig.now());
             return polls.size() < 2000 ? 1 : 0;
         }
         bool escDown() override { return false; }
         BusRig& rig;
-        std::vector<uint64_t>& polls;
+        std::vector<Nanoseconds>& polls;
     } user(rig.program.drive.get(), rig, polls);
     RecordingStatusRow row;
     Protocol protocol{rig.program.cable.get(), &user, rig.program.drive.get(),
                       ProtocolPlatform{*rig.program.clock, *rig.program.interrupts, user, row}};
-    FrozenInTurnaround c64(rig.bus(), 3000 * kMs);
+    FrozenInTurnaround c64(rig.bus(), 3000_ms);
     LogCapture log;
     protocol.run();
-    ASSERT_NE(c64.frozenNs, 0u) << rig.observer->transcript();
-    const auto during = std::find_if(polls.begin(), polls.end(), [&](uint64_t t) { return t > c64.frozenNs; });
+    ASSERT_NE(c64.frozenAt, 0_ns) << rig.observer->transcript();
+    const auto during = std::find_if(polls.begin(), polls.end(), [&](Nanoseconds t) { return t > c64.frozenAt; });
     ASSERT_NE(during, polls.end());
-    EXPECT_LT(*during - c64.frozenNs, 1500 * kMs) << "no idle turn while the C64 is frozen";
+    EXPECT_LT(*during - c64.frozenAt, 1500_ms) << "no idle turn while the C64 is frozen";
     const std::string rescue = "the C64 waits for a talker after";
     const size_t first = log.text().find(rescue);
     EXPECT_NE(first, std::string::npos) << log.text();
@@ -373,7 +374,7 @@ TEST(BusLoop, AtnHeldPastTheTurnaroundSendsNothing) {
     LoopRig loop(100, false);
     loop.rig.c64().vanishAt(loop.rig.now());  // off the bus: the scripted C64 sends the commands
     LogCapture log;
-    ScriptedTalker c64(loop.rig.bus(), {0x48, 0x60}, 40 * kUs, true, 1100 * kMs);
+    ScriptedTalker c64(loop.rig.bus(), {0x48, 0x60}, 40_us, true, 1100_ms);
     loop.protocol.run();
     EXPECT_EQ(loop.row.written().substr(0, 13), "-> aHt`dAD*T*");
     EXPECT_EQ(log.text().find("sending"), std::string::npos) << log.text();

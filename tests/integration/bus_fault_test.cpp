@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "bus_support.h"
-#include "bus_time.h"
 #include "fs/drive.h"
 #include "image_support.h"
 #include "link/parallel_cable.h"
 #include "sim/listener_device.h"
+
+using namespace time_literals;
 
 namespace {
 
@@ -53,22 +54,22 @@ private:
     EnvOverride _tmpOverride;
 };
 
-class BusFaultStall : public BusFault, public ::testing::WithParamInterface<uint64_t> {};
+class BusFaultStall : public BusFault, public ::testing::WithParamInterface<Nanoseconds> {};
 
 TEST_P(BusFaultStall, DriveStallsAnywhereInALoad) {
     // Preempted at moments spread over the whole LOAD, for the stall given.
-    uint64_t stall = GetParam();
-    for (uint64_t at : {1 * kMs, 4 * kMs, 150 * kMs, 900 * kMs, 1900 * kMs}) {
-        uint64_t start = rig.now();
+    Nanoseconds stall = GetParam();
+    for (Nanoseconds at : {1_ms, 4_ms, 150_ms, 900_ms, 1900_ms}) {
+        Nanoseconds start = rig.now();
         rig.clock->stallWhen([this, start, at]() { return rig.now() >= start + at; }, stall);
         rig.session->load("GAME");
-        expectServedAgain(("stall of " + std::to_string(stall / kUs) + " us at " + std::to_string(at / kUs) + " us")
+        expectServedAgain(("stall of " + std::to_string(stall / 1_us) + " us at " + std::to_string(at / 1_us) + " us")
                               .c_str());
     }
 }
 
 // A moment, longer than the C64 waits, and longer than any of the drive's own waits.
-INSTANTIATE_TEST_SUITE_P(Stalls, BusFaultStall, ::testing::Values(300 * kUs, 3 * kMs, 1500 * kMs));
+INSTANTIATE_TEST_SUITE_P(Stalls, BusFaultStall, ::testing::Values(300_us, 3_ms, 1500_ms));
 
 TEST_F(BusFault, DriveLateBetweenReadyForDataAndTheFirstBit) {
     // The drive stops right after the C64's ready-for-data, in the middle of the stream: the
@@ -83,7 +84,7 @@ TEST_F(BusFault, DriveLateBetweenReadyForDataAndTheFirstBit) {
             bool offered = !(bus.outputs(0) & Line::Clock) && (bus.lines() & Line::Data) && !(bus.lines() & Line::Atn);
             return offered && c64.report().bytes.size() >= 200;
         },
-        700 * kUs);
+        700_us);
     LogCapture log;
     const C64Device::Report& r = rig.session->load("GAME");
     EXPECT_EQ(rig.clock->stallsDone(), 1);
@@ -112,22 +113,22 @@ TEST_F(BusFault, DrawingWhereTheCableSaysTheBusWaitsLosesNothing) {
             [&cable, &c64, received]() {
                 return c64.busy() && c64.report().bytes.size() >= received && cable.betweenTalkerBytes();
             },
-            200 * kMs);
+            200_ms);
     }
     const C64Device::Report& r = rig.session->load("GAME");
     EXPECT_EQ(rig.clock->stallsDone(), 4);
     ASSERT_EQ(r.outcome, Outcome::kOk) << r.hangWhere;
     EXPECT_FALSE(r.spuriousEoi);
     EXPECT_EQ(bytesOf(r.bytes), content);
-    EXPECT_GE(r.endNs - r.startNs, 4 * 200 * kMs);
+    EXPECT_GE(r.end - r.start, 200_ms * 4);
 }
 
 TEST_F(BusFault, C64VanishesMidByte) {
-    for (uint64_t at : {500 * kUs, 2100 * kUs, 30 * kMs, 700 * kMs, 1700 * kMs}) {
+    for (Nanoseconds at : {500_us, 2100_us, 30_ms, 700_ms, 1700_ms}) {
         rig.c64().vanishAt(rig.now() + at);
         const C64Device::Report& r = rig.session->load("GAME");
-        EXPECT_EQ(r.outcome, Outcome::kVanished) << at;
-        expectServedAgain(("C64 gone at " + std::to_string(at / kUs) + " us").c_str());
+        EXPECT_EQ(r.outcome, Outcome::kVanished) << at.count();
+        expectServedAgain(("C64 gone at " + std::to_string(at / 1_us) + " us").c_str());
     }
 }
 
@@ -155,9 +156,9 @@ TEST_F(BusFault, ASecondDeviceOnTheBus) {
 
 TEST_F(BusFault, LineNoise) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
-        uint64_t start = rig.now();
-        LinePulseDevice noise(rig.bus(), LinePulseDevice::noise(seed, start, start + 2 * kS, 30,
-                                                                Line::Clock | Line::Data | Line::Atn, 3 * kUs));
+        Nanoseconds start = rig.now();
+        LinePulseDevice noise(rig.bus(), LinePulseDevice::noise(seed, start, start + 2_s, 30,
+                                                                Line::Clock | Line::Data | Line::Atn, 3_us));
         rig.session->load("GAME");
         rig.session->load("$");
         expectServedAgain(("noise, seed " + std::to_string(seed)).c_str());
@@ -167,16 +168,16 @@ TEST_F(BusFault, LineNoise) {
 TEST_F(BusFault, AtnHeldForEverAfterACommandForAnotherDevice) {
     // Something holds ATN from the middle of a LISTEN 9 on: the drive stays off the bus
     // and its idle turns go on, so that the PC side stays usable.
-    uint64_t start = rig.now();
-    LinePulseDevice stuck(rig.bus(), {{start + 2500 * kUs, Line::Atn, 6 * kS}});
+    Nanoseconds start = rig.now();
+    LinePulseDevice stuck(rig.bus(), {{start + 2500_us, Line::Atn, 6_s}});
     LogCapture log;
     const C64Device::Report& r = rig.session->command("I", 9);
     EXPECT_EQ(r.outcome, Outcome::kDeviceNotPresent);
-    EXPECT_LT(rig.now() - start, 3 * kS);  // the loop gave its turn long before ATN let go
+    EXPECT_LT(rig.now() - start, 3_s);  // the loop gave its turn long before ATN let go
     EXPECT_NE(log.text().find("Protocol::handleATN(): ATN held, leaving the bus until it is released\n"),
               std::string::npos)
         << log.text();
-    rig.virtualClock->advance(6 * kS);
+    rig.virtualClock->advance(6_s);
     expectServedAgain("ATN held");
 }
 

@@ -16,11 +16,11 @@
 #include "phase_watch.h"
 #include "sim/sim_bus.h"
 
+using namespace time_literals;
+
 namespace {
 
 using Outcome = C64Device::Outcome;
-
-constexpr uint64_t kUs = 1000, kMs = 1000 * kUs;
 
 enum class Class { kExact, kReported };
 
@@ -29,7 +29,7 @@ struct Cell {
     // True at the drive's clock read where the stall is to begin, after skip such reads.
     std::function<bool(const PhaseWatch&, const C64Device&)> when;
     int skip;
-    uint64_t stallNs;
+    Nanoseconds stall;
     Class expected;
 };
 
@@ -97,41 +97,41 @@ TEST_F(StallTable, NoStallFreezesTheC64OrGoesUnreported) {
         // Answering ATN from the idle turn: the C64 samples DATA once, about 1 ms after ATN.
         // The drive stopped in its idle sleep, where it lets DATA go, misses it; stopped
         // while it still holds DATA after UNLISTEN, it does not.
-        {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 300 * kUs, exact},
-        {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 3 * kMs, reported},
-        {"answer to TALK", beforeAtn(kTalkAtn), 0, 3 * kMs, exact},
+        {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 300_us, exact},
+        {"answer to LISTEN", beforeAtn(kOpenAtn), 0, 3_ms, reported},
+        {"answer to TALK", beforeAtn(kTalkAtn), 0, 3_ms, exact},
         // Listening: the C64 holds each bit valid for about 26 us.
-        {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 10 * kUs, exact},
-        {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 100 * kUs, reported},
-        {"OPEN's bits", commandBits(kOpenAtn, 1), 40, 100 * kUs, reported},
-        {"TALK's bits", commandBits(kTalkAtn, 0), 40, 100 * kUs, reported},
-        {"TALK's bits", commandBits(kTalkAtn, 0), 40, 3 * kMs, reported},
-        {"DATA 0's bits (after TALK)", commandBits(kTalkAtn, 1), 40, 100 * kUs, reported},
-        {"DATA 0's bits (after TALK)", commandBits(kTalkAtn, 1), 300, 3 * kMs, reported},
-        {"a name byte's bits", nameBits(1), 40, 10 * kUs, exact},
-        {"a name byte's bits", nameBits(1), 40, 100 * kUs, reported},
+        {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 10_us, exact},
+        {"LISTEN's bits", commandBits(kOpenAtn, 0), 40, 100_us, reported},
+        {"OPEN's bits", commandBits(kOpenAtn, 1), 40, 100_us, reported},
+        {"TALK's bits", commandBits(kTalkAtn, 0), 40, 100_us, reported},
+        {"TALK's bits", commandBits(kTalkAtn, 0), 40, 3_ms, reported},
+        {"DATA 0's bits (after TALK)", commandBits(kTalkAtn, 1), 40, 100_us, reported},
+        {"DATA 0's bits (after TALK)", commandBits(kTalkAtn, 1), 300, 3_ms, reported},
+        {"a name byte's bits", nameBits(1), 40, 10_us, exact},
+        {"a name byte's bits", nameBits(1), 40, 100_us, reported},
         // Away for the whole byte: the C64 gives up on it and goes on to UNLISTEN, which the
         // drive must not take for the silence of end-of-data.
-        {"a name byte, all of it", nameBits(1), 0, 3 * kMs, reported},
-        {"the name's last byte (end-of-data)", nameBits(3), 100, 3 * kMs, exact},
+        {"a name byte, all of it", nameBits(1), 0, 3_ms, reported},
+        {"the name's last byte (end-of-data)", nameBits(3), 100, 3_ms, exact},
         // The turnaround and the bits of a byte the drive sends: the C64 waits without limit.
-        {"turnaround", turnaround, 0, 3 * kMs, exact},
-        {"a data byte's bits", talkerBits(300), 20, 3 * kMs, exact},
+        {"turnaround", turnaround, 0, 3_ms, exact},
+        {"a data byte's bits", talkerBits(300), 20, 3_ms, exact},
         // Between the C64's ready-for-data and the first bit: late, the byte is the last.
-        {"ready-for-data to bit 0", offered(300), 0, 100 * kUs, exact},
+        {"ready-for-data to bit 0", offered(300), 0, 100_us, exact},
         // Late, but within the timer of this C64 (its latch at FFh): the drive finds out
         // afterwards that the byte was not taken for the last.
-        {"ready-for-data to bit 0", offered(300), 0, 350 * kUs, exact},
-        {"ready-for-data to bit 0", offered(300), 0, 700 * kUs, reported},
-        {"ready-for-data to bit 0", offered(300), 0, 3 * kMs, reported},
-        {"ready-for-data to bit 0 of the second byte", offered(1), 0, 3 * kMs, reported},
+        {"ready-for-data to bit 0", offered(300), 0, 350_us, exact},
+        {"ready-for-data to bit 0", offered(300), 0, 700_us, reported},
+        {"ready-for-data to bit 0", offered(300), 0, 3_ms, reported},
+        {"ready-for-data to bit 0 of the second byte", offered(1), 0, 3_ms, reported},
     };
     for (const Cell& cell : cells) {
-        const std::string name = std::string(cell.phase) + ", " + std::to_string(cell.stallNs / kUs) + " us";
+        const std::string name = std::string(cell.phase) + ", " + std::to_string(cell.stall / 1_us) + " us";
         PhaseWatch watch(rig.bus());
         const C64Device& c64 = rig.c64();
         const int stallsBefore = rig.clock->stallsDone();
-        rig.clock->stallWhen([&] { return cell.when(watch, c64); }, cell.stallNs, cell.skip);
+        rig.clock->stallWhen([&] { return cell.when(watch, c64); }, cell.stall, cell.skip);
         LogCapture log;
         const size_t noticesBefore = rig.session->notices().size();
         const C64Device::Report& r = rig.session->load("GAME");
@@ -154,11 +154,11 @@ TEST(StallTimer, ALateByteIsCutShortOnlyWhereTheC64sTimerRanOut) {
     // tells from the bus afterwards whether the byte was taken for the last.
     const struct {
         uint8_t latchLow;
-        uint64_t stallNs;
+        Nanoseconds stall;
         bool cut;
-    } cases[] = {{0xff, 350 * kUs, false}, {0x00, 350 * kUs, true}, {0x00, 150 * kUs, false}, {0xff, 1500 * kUs, true}};
+    } cases[] = {{0xff, 350_us, false}, {0x00, 350_us, true}, {0x00, 150_us, false}, {0xff, 1500_us, true}};
     for (const auto& c : cases) {
-        const std::string name = "latch " + std::to_string(c.latchLow) + ", " + std::to_string(c.stallNs / kUs) + " us";
+        const std::string name = "latch " + std::to_string(c.latchLow) + ", " + std::to_string(c.stall / 1_us) + " us";
         C64Device::Options options;
         options.timerLatchLow = c.latchLow;
         BusRig rig(options);
@@ -167,7 +167,7 @@ TEST(StallTimer, ALateByteIsCutShortOnlyWhereTheC64sTimerRanOut) {
         rig.enter("C:");
         PhaseWatch watch(rig.bus());
         const C64Device& c64 = rig.c64();
-        rig.clock->stallWhen([&] { return offered(300)(watch, c64); }, c.stallNs);
+        rig.clock->stallWhen([&] { return offered(300)(watch, c64); }, c.stall);
         LogCapture log;
         const C64Device::Report& r = rig.session->load("GAME");
         ASSERT_EQ(r.outcome, Outcome::kOk) << name << ": " << r.hangWhere;
@@ -187,7 +187,7 @@ public:
     explicit SlowWindow(BusRig& rig)
         : C64Session(rig.c64(), &rig.drive(), [&rig] { rig.program.protocol->run(); }), _clock(*rig.virtualClock) {}
     int poll() override {
-        if (slow) _clock.advance(3 * kMs);
+        if (slow) _clock.advance(3_ms);
         return C64Session::poll();
     }
     bool slow = false;
@@ -231,14 +231,14 @@ TEST_F(StallTable, AMissedByteIsRefusedAndTheTurnaroundStillMade) {
         const char* what;
         std::function<bool(const PhaseWatch&, const C64Device&)> when;
         const char* said;
-        uint64_t thenAwayNs = 0;
+        Nanoseconds thenAway = 0_ns;
         int skip = 40;
     };
     const Case cases[] = {
-        {"a name byte", nameBitsBegun(1), "Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n", 0,
+        {"a name byte", nameBitsBegun(1), "Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n", 0_ns,
          0},
         {"a name byte, then the rest of the LOAD", nameBitsBegun(1),
-         "Protocol::handleATN(): the C64 waits for a talker after a command the drive missed: nothing sent\n", 10 * kMs,
+         "Protocol::handleATN(): the C64 waits for a talker after a command the drive missed: nothing sent\n", 10_ms,
          0},
         {"TALK", commandBits(kTalkAtn, 0),
          "Protocol::handleATN(): the C64 waits for a talker after a byte the drive missed: nothing sent\n"},
@@ -249,14 +249,14 @@ TEST_F(StallTable, AMissedByteIsRefusedAndTheTurnaroundStillMade) {
         PhaseWatch watch(rig.bus());
         const C64Device& c64 = rig.c64();
         const int stallsBefore = rig.clock->stallsDone();
-        rig.clock->stallWhen([&] { return c.when(watch, c64); }, 100 * kUs, c.skip);
-        if (c.thenAwayNs)
+        rig.clock->stallWhen([&] { return c.when(watch, c64); }, 100_us, c.skip);
+        if (c.thenAway > 0_ns)
             rig.clock->stallWhen(
                 [&] {
                     return rig.clock->stallsDone() == stallsBefore + 1 && !watch.atn() &&
                            !watch.driveHolds(Line::Data | Line::Clock);
                 },
-                c.thenAwayNs);
+                c.thenAway);
         LogCapture log;
         const C64Device::Report& r = rig.session->load("GAME");
         rig.clock->clearStalls();

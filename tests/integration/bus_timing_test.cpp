@@ -8,6 +8,8 @@
 #include "bus_support.h"
 #include "image_support.h"
 
+using namespace time_literals;
+
 namespace {
 
 using Outcome = C64Device::Outcome;
@@ -105,7 +107,7 @@ TEST(BusTimingListener, CommandsNeverFreezeAC64WithEightSprites) {
             writeFile(rig.dir / "game", content);
             rig.enter("C:");
             for (uint64_t k = 0; k < 15; ++k) {
-                rig.virtualClock->advance((phase * 37 + k * 211) * 1000);
+                rig.virtualClock->advance(1_us * (phase * 37 + k * 211));
                 const bool load = k % 3 == 2;
                 const C64Device::Report& r = load ? rig.session->load("GAME") : rig.session->command("I");
                 const std::string what = std::to_string(clock.cyclesPerLine) + " cycles a line, raster phase " +
@@ -129,9 +131,9 @@ TEST(BusTimingTalker, AC64StoppedInTheMiddleOfAByteIsToldOnce) {
     public:
         MidByte(SimBus& bus, C64Device& c64) : _bus(bus), _c64(c64) { _bus.attach(this); }
         ~MidByte() override { _bus.detach(this); }
-        uint64_t nextEventTime() const override { return UINT64_MAX; }
-        void step(uint64_t) override {}
-        void linesChanged(uint64_t now) override {
+        Nanoseconds nextEventTime() const override { return Nanoseconds::never(); }
+        void step(Nanoseconds) override {}
+        void linesChanged(Nanoseconds now) override {
             const bool clock = _bus.outputs(0).has(Line::Clock);
             if (!_done && _held && !clock && _c64.report().bytes.size() == 300 && !(_bus.lines() & Line::Atn) &&
                 !(_bus.linesExcept(0) & Line::Data)) {

@@ -16,9 +16,9 @@ public:
     PhaseRecorder(SimBus& bus, uint64_t hz) : _bus(bus), _hz(hz), _lines(bus.lines()) { _bus.attach(this); }
     ~PhaseRecorder() override { _bus.detach(this); }
 
-    uint64_t nextEventTime() const override { return UINT64_MAX; }
-    void step(uint64_t) override {}
-    void linesChanged(uint64_t now) override {
+    Nanoseconds nextEventTime() const override { return Nanoseconds::never(); }
+    void step(Nanoseconds) override {}
+    void linesChanged(Nanoseconds now) override {
         const Lines before = _lines;
         _lines = _bus.lines();
         const bool clock = _lines.has(Line::Clock), data = _lines.has(Line::Data);
@@ -64,19 +64,19 @@ public:
 
 private:
     enum class State { kIdle, kReadyToSend, kReady, kSetUp, kValid };
-    void begin(uint64_t now, State next) {
+    void begin(Nanoseconds now, State next) {
         _since = now;
         _state = next;
     }
     // Whole cycles, rounded to the nearest: the bus times a phase from the cycles of two
-    // writes.
-    uint64_t cycles(uint64_t now) const { return ((now - _since) * _hz + 500'000'000) / 1'000'000'000; }
+    // writes. Worked out here, not by the timing model, whose times this test checks.
+    uint64_t cycles(Nanoseconds now) const { return ((now - _since).count() * _hz + 500'000'000) / 1'000'000'000; }
 
     SimBus& _bus;
     uint64_t _hz;
     Lines _lines;
     State _state = State::kIdle;
-    uint64_t _since = 0;
+    Nanoseconds _since;
     int _bit = 0;
 };
 

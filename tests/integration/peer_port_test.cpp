@@ -16,10 +16,11 @@
 #include <thread>
 
 #include "bus_support.h"
-#include "bus_time.h"
 #include "control/control_server.h"
 #include "control/peer_port.h"
 #include "sim/sim_board.h"
+
+using namespace time_literals;
 
 namespace {
 
@@ -46,8 +47,8 @@ namespace {
         unsigned lines;
         char kind;
         if (std::sscanf(line, "IECDRIVE-PEER 1 %" SCNu64 " %u", &t0, &lines) == 2) {
-            on = t0 + 1000 * kUs;
-            off = on + 200 * kUs;
+            on = t0 + (1_ms).count();  // the wire's times are counts of nanoseconds
+            off = on + (200_us).count();
             say("0 " + std::to_string(on) + "\n");
         } else if (std::sscanf(line, "%c %" SCNu64 " %u", &kind, &t, &lines) == 3) {
             if (static_cast<long>(t) < lastTime) ordered = false;
@@ -91,14 +92,14 @@ TEST(PeerPort, AnotherProcessIsOneMoreDeviceOnTheBus) {
     ASSERT_NE(log.text().find("SimPeerPort: a peer joined the bus\n"), std::string::npos);
 
     // Its lines are on the bus when it said they would be.
-    uint64_t joined = rig.bus().now();
-    rig.virtualClock->advance(900 * kUs);
+    Nanoseconds joined = rig.bus().now();
+    rig.virtualClock->advance(900_us);
     EXPECT_EQ(rig.bus().lines() & Line::Data, Lines());
-    rig.virtualClock->advance(200 * kUs);
+    rig.virtualClock->advance(200_us);
     EXPECT_EQ(rig.bus().lines() & Line::Data, Line::Data);
-    rig.virtualClock->advance(200 * kUs);
+    rig.virtualClock->advance(200_us);
     EXPECT_EQ(rig.bus().lines() & Line::Data, Lines());
-    EXPECT_GE(rig.bus().now(), joined + 1300 * kUs);
+    EXPECT_GE(rig.bus().now(), joined + 1300_us);
 
     // A LOAD with the peer listening in: every change reaches it, in time order.
     const C64Device::Report& r = rig.session->load("$");
@@ -148,9 +149,9 @@ TEST(PeerPort, AnAnswerToALineChangeThatAsksForThePastIsTakenAsTheNextNanosecond
     peer.answer("0 -\n0 5\n0 -\n");
     SimPeerPort port(bus, FileDescriptor(peer.fds[0]));
     ASSERT_TRUE(port.connected());
-    bus.runUntil(1000);
-    bus.setOutputs(0, Line::Atn, 1000);
-    bus.runUntil(3000);
+    bus.runUntil(1_us);
+    bus.setOutputs(0, Line::Atn, 1_us);
+    bus.runUntil(3_us);
     EXPECT_EQ(peer.heard(), "IECDRIVE-PEER 1 0 0\nL 1000 1\nT 1001 1\n");
 }
 
@@ -180,18 +181,18 @@ TEST(PeerPort, APeersAnsweringTimeIsNotChargedToThePacedDrive) {
         SimPeerPort port(bus, FileDescriptor(fds[0]));
         ASSERT_TRUE(port.connected());
         clock.setPaced(true);
-        const uint64_t virtualStart = clock.now();
+        const Nanoseconds virtualStart = clock.now();
         const auto realStart = std::chrono::steady_clock::now();
         for (int i = 0; i < kWrites; ++i) board->out(0x37a, i % 2 ? 0x00 : 0x08);  // DATA on and off
         const auto real = std::chrono::steady_clock::now() - realStart;
-        const uint64_t charged = clock.now() - virtualStart;
+        const Nanoseconds charged = clock.now() - virtualStart;
         clock.setPaced(false);
         EXPECT_EQ(heard.load(), kWrites);
         EXPECT_GE(real, kWrites * kAnswerTime);
         // Each write costs one port cycle; what the drive's own few instructions add is far
         // below the peer's time.
-        EXPECT_LT(charged, static_cast<uint64_t>(std::chrono::nanoseconds(kWrites * kAnswerTime).count()) / 4)
-            << "virtual " << charged << " ns for " << std::chrono::nanoseconds(real).count() << " ns real";
+        EXPECT_LT(charged, Nanoseconds(static_cast<uint64_t>(std::chrono::nanoseconds(kWrites * kAnswerTime).count())) / 4)
+            << "virtual " << charged.count() << " ns for " << std::chrono::nanoseconds(real).count() << " ns real";
     }
     slowPeer.join();
 }

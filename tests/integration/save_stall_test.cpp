@@ -17,12 +17,12 @@
 #include "image_support.h"
 #include "phase_watch.h"
 
+using namespace time_literals;
+
 namespace {
 
 using Outcome = C64Device::Outcome;
 using Step = C64Device::Step;
-
-constexpr uint64_t kUs = 1000, kMs = 1000 * kUs;
 
 const std::string kOk = "00, OK,00,00\r";
 const std::string kWriteError = "25,WRITE ERROR,00,00\r";
@@ -62,7 +62,7 @@ struct Stall {
     const char* where;
     std::function<bool(const PhaseWatch&)> when;
     int skip;
-    uint64_t ns;
+    Nanoseconds span;
     bool lost;
     const std::string* status = &kWriteError;  // the status when lost
 };
@@ -92,23 +92,23 @@ TEST_F(SaveStalls, AWriteIsWholeOrReportedAndNothingChanges) {
         {"a SAVE into a D64", "BLANK.D64", "INSIDE", "blank.d64", false, nullptr},
     };
     const Stall stalls[] = {
-        {"bits of byte 300, short", dataBits(300), 40, 10 * kUs, false},
-        {"bits of byte 300", dataBits(300), 40, 100 * kUs, true},
-        {"bits of byte 300, long", dataBits(300), 40, 3 * kMs, true},
-        {"bits of the first byte", dataBits(0), 30, 200 * kUs, true},
+        {"bits of byte 300, short", dataBits(300), 40, 10_us, false},
+        {"bits of byte 300", dataBits(300), 40, 100_us, true},
+        {"bits of byte 300, long", dataBits(300), 40, 3_ms, true},
+        {"bits of the first byte", dataBits(0), 30, 200_us, true},
         // In the silence before the last byte the drive proves that no byte went by.
-        {"bits of the last byte", dataBits(1999), 40, 100 * kUs, false},
+        {"bits of the last byte", dataBits(1999), 40, 100_us, false},
         // Away longer than a whole byte with its time-out: one may have gone by unseen.
-        {"bits of the last byte, long", dataBits(1999), 40, 3 * kMs, true},
-        {"between bytes 300 and 301", afterByte(301), 0, 3 * kMs, false},
+        {"bits of the last byte, long", dataBits(1999), 40, 3_ms, true},
+        {"between bytes 300 and 301", afterByte(301), 0, 3_ms, false},
         // The name missed: no file is opened, and its data goes nowhere.
-        {"bits of the name", nameBits(2), 40, 100 * kUs, true, &kReadError},
+        {"bits of the name", nameBits(2), 40, 100_us, true, &kReadError},
     };
     const std::string bytes = testBytes(2000, 7);
     for (const Target& target : targets) {
         for (const Stall& stall : stalls) {
             const std::string name = std::string(target.what) + ", " + stall.where + ", " +
-                                     std::to_string(stall.ns / kUs) + " us";
+                                     std::to_string(stall.span / 1_us) + " us";
             SCOPED_TRACE(name);
             if (target.before) writeFile(rig.dir / target.host, target.before);
             else if (*target.image) writeFile(rig.dir / target.host, blank);
@@ -120,7 +120,7 @@ TEST_F(SaveStalls, AWriteIsWholeOrReportedAndNothingChanges) {
 
             PhaseWatch watch(rig.bus());
             const int stallsBefore = rig.clock->stallsDone();
-            rig.clock->stallWhen([&] { return stall.when(watch); }, stall.ns, stall.skip);
+            rig.clock->stallWhen([&] { return stall.when(watch); }, stall.span, stall.skip);
             const size_t noticesBefore = rig.session->notices().size();
             std::vector<Step> steps = target.sequential ? C64Device::writeProgram(target.name, bytes)
                                                         : C64Device::saveProgram(target.name, bytes);
@@ -160,7 +160,7 @@ TEST_F(SaveStalls, AWriteIsWholeOrReportedAndNothingChanges) {
 
 TEST_F(SaveStalls, TheCloseOfALostFileRepeatsTheErrorAfterTheC64ReadItOnce) {
     PhaseWatch watch(rig.bus());
-    rig.clock->stallWhen([&] { return dataBits(10)(watch); }, 100 * kUs, 40);
+    rig.clock->stallWhen([&] { return dataBits(10)(watch); }, 100_us, 40);
     // The status read between the data and the CLOSE, as a careful program does.
     const C64Device::Report& r = rig.session->perform({{Step::kOpen, 8, 1, "GAME"},
                                                        {Step::kPrint, 8, 1, testBytes(100, 1)},

@@ -20,13 +20,13 @@
 #include "fs_support.h"
 #include "image_support.h"
 
+using namespace time_literals;
+
 namespace {
 
 using Outcome = C64Device::Outcome;
 using Step = C64Device::Step;
 using Names = std::vector<std::string>;
-
-constexpr uint64_t kMs = 1000 * 1000;
 
 const std::string kOk = "00, OK,00,00\r";
 
@@ -348,8 +348,8 @@ TEST_F(Save, AC64GoneInTheMiddleOfASaveLeavesNoFile) {
     writeFile(rig.dir / "game", "the old game");
     rig.drive().reread();
     // Gone early, halfway and late in the data.
-    for (uint64_t at : {200 * kMs, 900 * kMs, 20 * kMs}) {
-        SCOPED_TRACE(at);
+    for (Nanoseconds at : {200_ms, 900_ms, 20_ms}) {
+        SCOPED_TRACE(at.count());
         for (const char* name : {"@:GAME", "NEWGAME"}) {
             rig.c64().vanishAt(rig.now() + at);
             const C64Device::Report& r = rig.session->perform(C64Device::saveProgram(name, testBytes(20000, 3)));

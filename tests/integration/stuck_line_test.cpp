@@ -10,17 +10,18 @@
 #include <cstring>
 
 #include "bus_support.h"
-#include "bus_time.h"
 #include "fs/drive.h"
 #include "gui/headless_ui.h"
 #include "image_support.h"
 #include "platform/keyboard.h"
 
+using namespace time_literals;
+
 namespace {
 
 using Outcome = C64Device::Outcome;
 
-constexpr uint64_t kHoldNs = 10 * kS;
+constexpr Nanoseconds kHold = 10_s;
 
 // The user interface as a window would serve it: every turn is timed in bus time, and the
 // user quits (Alt-X) at a chosen moment.
@@ -29,27 +30,27 @@ public:
     WatchedUser(Drive* drive, const VirtualClock& clock) : UserInterface(drive), _clock(clock) {}
 
     int poll() override {
-        const uint64_t now = _clock.now();
-        if (polls > 0 && now - lastPollNs > longestGapNs && now >= gapsFromNs) longestGapNs = now - lastPollNs;
+        const Nanoseconds now = _clock.now();
+        if (polls > 0 && now - lastPoll > longestGap && now >= gapsFrom) longestGap = now - lastPoll;
         ++polls;
-        lastPollNs = now;
-        return now >= quitAtNs ? 0 : 1;
+        lastPoll = now;
+        return now >= quitAt ? 0 : 1;
     }
-    bool escDown() override { return _clock.now() >= quitAtNs; }
+    bool escDown() override { return _clock.now() >= quitAt; }
     void notify(const std::string& message) override {
         notices.push_back(message);
         UserInterface::notify(message);
     }
     // The turns from `from` on, until the user quits at `quitAt`.
-    void watch(uint64_t from, uint64_t quitAt) {
+    void watch(Nanoseconds from, Nanoseconds quit) {
         polls = 0;
-        longestGapNs = 0;
-        gapsFromNs = from;
-        quitAtNs = quitAt;
+        longestGap = 0_ns;
+        gapsFrom = from;
+        quitAt = quit;
     }
 
     int polls = 0;
-    uint64_t lastPollNs = 0, longestGapNs = 0, gapsFromNs = 0, quitAtNs = 0;
+    Nanoseconds lastPoll, longestGap, gapsFrom, quitAt;
     std::vector<std::string> notices;
 
 private:
@@ -59,17 +60,17 @@ private:
 // Raises a signal at a moment of bus time, as a user's kill would.
 class SignalAt : public SimDevice {
 public:
-    SignalAt(SimBus& bus, uint64_t atNs, int signal) : _bus(bus), _atNs(atNs), _signal(signal) { _bus.attach(this); }
+    SignalAt(SimBus& bus, Nanoseconds at, int signal) : _bus(bus), _at(at), _signal(signal) { _bus.attach(this); }
     ~SignalAt() override { _bus.detach(this); }
-    uint64_t nextEventTime() const override { return _done ? UINT64_MAX : _atNs; }
-    void step(uint64_t) override {
+    Nanoseconds nextEventTime() const override { return _done ? Nanoseconds::never() : _at; }
+    void step(Nanoseconds) override {
         _done = true;
         std::raise(_signal);
     }
 
 private:
     SimBus& _bus;
-    uint64_t _atNs;
+    Nanoseconds _at;
     int _signal;
     bool _done = false;
 };
@@ -102,8 +103,8 @@ protected:
 
 TEST_P(StuckLine, TheDriveKeepsItsIdleTurnsAndAnswersOnceTheLineIsLetGo) {
     const LineCase& c = GetParam();
-    const uint64_t start = rig.now();
-    LinePulseDevice stuck(rig.bus(), {{start + kMs, c.line, kHoldNs}});
+    const Nanoseconds start = rig.now();
+    LinePulseDevice stuck(rig.bus(), {{start + 1_ms, c.line, kHold}});
     WatchedUser user(&rig.drive(), *rig.virtualClock);
     rig.program.buildProtocol(user, user, rig.statusRow);
     Protocol& protocol = *rig.program.protocol;
@@ -111,20 +112,20 @@ TEST_P(StuckLine, TheDriveKeepsItsIdleTurnsAndAnswersOnceTheLineIsLetGo) {
     // Alt-X in the middle of the hold ends the loop at its next turn; before it, the turns
     // come as often as when the bus is quiet (an ATN is first taken for a command, whose
     // waits last some seconds).
-    user.watch(start + 3 * kS, start + 6 * kS);
+    user.watch(start + 3_s, start + 6_s);
     protocol.run();
-    EXPECT_GE(rig.now(), start + 6 * kS);
-    EXPECT_LT(rig.now(), start + 6 * kS + kMs) << c.name << ": the quit came late";
-    EXPECT_LT(user.longestGapNs, kMs) << c.name;
-    EXPECT_GT(user.polls, 3 * static_cast<int>(kS / kMs)) << c.name;
+    EXPECT_GE(rig.now(), start + 6_s);
+    EXPECT_LT(rig.now(), start + 6_s + 1_ms) << c.name << ": the quit came late";
+    EXPECT_LT(user.longestGap, 1_ms) << c.name;
+    EXPECT_GT(user.polls, 3 * static_cast<int>(1_s / 1_ms)) << c.name;
     const std::string held =
         std::string(c.name) + " has been held for 2 s: is the C64 switched off, or the cable loose?";
     EXPECT_EQ(count(user.notices, held), c.told ? 1u : 0u) << c.name;
 
     // Run on past the release: told once that the line is let go, not again that it is held.
-    user.watch(start + kHoldNs, start + kHoldNs + kS);
+    user.watch(start + kHold, start + kHold + 1_s);
     protocol.run();
-    EXPECT_LT(user.longestGapNs, kMs) << c.name;
+    EXPECT_LT(user.longestGap, 1_ms) << c.name;
     EXPECT_EQ(count(user.notices, held), c.told ? 1u : 0u) << c.name;
     EXPECT_EQ(count(user.notices, std::string(c.name) + " is let go again: the drive answers the C64 as before"),
               c.told ? 1u : 0u)
@@ -146,16 +147,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, StuckLine,
 // signal, once noted, stays noted for the process): it ends within a turn of the signal,
 // long before ATN is let go.
 void quitBySignalWhileAtnHeld(BusRig& rig, int signal) {
-    const uint64_t start = rig.now();
-    const uint64_t signalAt = start + 4 * kS;
-    LinePulseDevice stuck(rig.bus(), {{start + kMs, Line::Atn, kHoldNs}});
+    const Nanoseconds start = rig.now();
+    const Nanoseconds signalAt = start + 4_s;
+    LinePulseDevice stuck(rig.bus(), {{start + 1_ms, Line::Atn, kHold}});
     SignalAt kill(rig.bus(), signalAt, signal);
     HeadlessUserInterface user(nullptr);
     rig.program.buildProtocol(user, user, rig.statusRow);
     rig.program.protocol->run();
-    const uint64_t tookNs = rig.now() - signalAt;
-    std::fprintf(stderr, "ended %llu us after the signal\n", static_cast<unsigned long long>(tookNs / kUs));
-    std::_Exit(QuitSignals::received() == signal && rig.now() >= signalAt && tookNs < kMs ? 0 : 1);
+    const Nanoseconds took = rig.now() - signalAt;
+    std::fprintf(stderr, "ended %llu us after the signal\n", static_cast<unsigned long long>(took / 1_us));
+    std::_Exit(QuitSignals::received() == signal && rig.now() >= signalAt && took < 1_ms ? 0 : 1);
 }
 
 TEST(StuckLineQuit, EveryQuitSignalEndsTheDriveWhileAtnIsHeld) {

@@ -13,6 +13,7 @@
 #include "sim/sim_board.h"
 #include "sim/virtual_clock.h"
 #include "test_support.h"
+#include "time_print.h"
 
 // The whole drive on the simulated board with the virtual C64 on its bus: the real start-up
 // objects, the drive's own main loop, a fixture directory as C: (at the drive list at first;
@@ -39,7 +40,7 @@ public:
     C64Device& c64() { return *program.c64; }
     SimBus& bus() { return *program.simBus; }
     Drive& drive() { return *program.drive; }
-    uint64_t now() const { return virtualClock->now(); }
+    Nanoseconds now() const { return virtualClock->now(); }
     // Enters name in the current directory as the directory window would.
     void enter(const std::string& name);
 };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "sim/sim_bus.h"
 
 // Follows a C64 program's steps on the bus, for stalling the drive at one of them: which
@@ -14,9 +12,9 @@ public:
     PhaseWatch(const PhaseWatch&) = delete;
     PhaseWatch& operator=(const PhaseWatch&) = delete;
 
-    uint64_t nextEventTime() const override { return UINT64_MAX; }
-    void step(uint64_t) override {}
-    void linesChanged(uint64_t) override {
+    Nanoseconds nextEventTime() const override { return Nanoseconds::never(); }
+    void step(Nanoseconds) override {}
+    void linesChanged(Nanoseconds) override {
         const bool atn = _bus.lines().has(Line::Atn);
         const bool driveData = _bus.outputs(0).has(Line::Data);
         if (atn != _atn) {

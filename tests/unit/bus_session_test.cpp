@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "misc/time_count.h"
+
+using namespace time_literals;
+
 namespace {
 
 using State = BusSession::State;
@@ -108,18 +112,18 @@ TEST(BusSession, CommandsMoveTheState) {
     EXPECT_EQ(s.state(), State::kIdle);
 }
 
-constexpr uint64_t kMs = 1'000'000, kS = 1000 * kMs, kTurnNs = 100'000;
+constexpr Nanoseconds kTurn = 100_us;
 
-// Idle turns of kTurnNs each, on a clock that counts its readings.
+// Idle turns of kTurn each, on a clock that counts its readings.
 struct Turns {
     BusSession session;
     uint64_t now = 0;
     int reads = 0;
-    // What `ns` of turns with `lines` told, in order.
-    std::vector<std::string> hold(Lines lines, uint64_t ns) {
+    // What `span` of turns with `lines` told, in order.
+    std::vector<std::string> hold(Lines lines, Nanoseconds span) {
         std::vector<std::string> told;
-        for (uint64_t end = now + ns; now < end; now += kTurnNs)
-            for (std::string& notice : session.watchHeld(lines, kTurnNs, [this] {
+        for (uint64_t end = now + span.count(); now < end; now += kTurn.count())
+            for (std::string& notice : session.watchHeld(lines, kTurn.count(), [this] {
                      ++reads;
                      return now;
                  }))
@@ -137,37 +141,37 @@ std::vector<std::string> letGoNotice(const char* line) {
 
 TEST(BusSession, ALineHeldLongIsToldOnceAndItsReleaseOnce) {
     Turns t;
-    EXPECT_TRUE(t.hold(kNone, 5 * kS).empty());
-    EXPECT_TRUE(t.hold(kAtn, 100 * kMs).empty());
+    EXPECT_TRUE(t.hold(kNone, 5_s).empty());
+    EXPECT_TRUE(t.hold(kAtn, 100_ms).empty());
     EXPECT_EQ(t.reads, 0) << "the clock is read only for a line held past the turns of a command";
-    EXPECT_TRUE(t.hold(kAtn, 1900 * kMs).empty());  // up to a turn short of 2 s
-    EXPECT_EQ(t.hold(kAtn, kTurnNs), heldNotice("ATN"));
-    EXPECT_TRUE(t.hold(kAtn, 60 * kS).empty());
-    EXPECT_EQ(t.hold(kNone, kTurnNs), letGoNotice("ATN"));
-    EXPECT_TRUE(t.hold(kNone, kS).empty());
+    EXPECT_TRUE(t.hold(kAtn, 1900_ms).empty());  // up to a turn short of 2 s
+    EXPECT_EQ(t.hold(kAtn, kTurn), heldNotice("ATN"));
+    EXPECT_TRUE(t.hold(kAtn, 60_s).empty());
+    EXPECT_EQ(t.hold(kNone, kTurn), letGoNotice("ATN"));
+    EXPECT_TRUE(t.hold(kNone, 1_s).empty());
 
     // Holds that end before 2 s tell nothing, and each new one is timed afresh; CLOCK is
     // never told.
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(t.hold(kClockData, 1500 * kMs).empty());
-        EXPECT_TRUE(t.hold(kClock, 400 * kMs).empty());
+        EXPECT_TRUE(t.hold(kClockData, 1500_ms).empty());
+        EXPECT_TRUE(t.hold(kClock, 400_ms).empty());
     }
-    EXPECT_TRUE(t.hold(kAtnData, 2 * kS).empty());
-    EXPECT_EQ(t.hold(kAtnData, kTurnNs), (std::vector<std::string>{heldNotice("ATN")[0], heldNotice("DATA")[0]}));
-    EXPECT_EQ(t.hold(kData, kTurnNs), letGoNotice("ATN"));
-    EXPECT_TRUE(t.hold(kClockData, 10 * kS).empty());
-    EXPECT_EQ(t.hold(kClock, 10 * kS), letGoNotice("DATA"));
+    EXPECT_TRUE(t.hold(kAtnData, 2_s).empty());
+    EXPECT_EQ(t.hold(kAtnData, kTurn), (std::vector<std::string>{heldNotice("ATN")[0], heldNotice("DATA")[0]}));
+    EXPECT_EQ(t.hold(kData, kTurn), letGoNotice("ATN"));
+    EXPECT_TRUE(t.hold(kClockData, 10_s).empty());
+    EXPECT_EQ(t.hold(kClock, 10_s), letGoNotice("DATA"));
 }
 
 TEST(BusSession, TheRescuedC64HoldingDataIsNotToldAgain) {
     Turns t;
     t.session.addressed(true);
     t.session.rescued();
-    EXPECT_TRUE(t.hold(kData, 10 * kS).empty());
+    EXPECT_TRUE(t.hold(kData, 10_s).empty());
     EXPECT_EQ(t.reads, 0);
     t.session.step(kNone);  // the C64 let go
-    EXPECT_TRUE(t.hold(kNone, kTurnNs).empty());
-    EXPECT_EQ(t.hold(kData, 3 * kS), heldNotice("DATA"));
+    EXPECT_TRUE(t.hold(kNone, kTurn).empty());
+    EXPECT_EQ(t.hold(kData, 3_s), heldNotice("DATA"));
 }
 
 }  // namespace

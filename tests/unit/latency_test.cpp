@@ -11,17 +11,20 @@
 #include "sim/bus_faults.h"
 #include "sim/virtual_clock.h"
 
+using namespace time_literals;
+
 namespace {
 
-constexpr uint64_t kUs = 1000;
+// The latency probe and the load windows count raw nanoseconds of the real clock.
+constexpr uint64_t ns(Nanoseconds span) { return span.count(); }
 
 TEST(LatencyProbe, EveryStallLandsInItsClassAndIsKept) {
     VirtualClock virtualClock;
     StallingClock clock(virtualClock);
     // Virtual time counts nanoseconds; the stalls fall at 2, 3 and 7 ms into the run.
-    for (uint64_t at : {2000 * kUs, 3000 * kUs, 7000 * kUs}) {
-        const uint64_t ns = at == 3000 * kUs ? 600 * kUs : 30 * kUs;
-        clock.stallWhen([&virtualClock, at] { return virtualClock.now() >= at; }, ns);
+    for (Nanoseconds at : {2000_us, 3000_us, 7000_us}) {
+        const Nanoseconds span = at == 3000_us ? 600_us : 30_us;
+        clock.stallWhen([&virtualClock, at] { return virtualClock.now() >= at; }, span);
     }
     LatencyProbe probe(clock, VirtualClock::kTicksPerUs);
     const LatencyProbe::Result r = probe.run(10000);
@@ -39,8 +42,8 @@ TEST(LatencyProbe, EveryStallLandsInItsClassAndIsKept) {
     // Bursts of 1.2 ms with a 0.1 ms sleep between: about 10 ms / 1.3 ms of them.
     EXPECT_GE(r.sleeps, 7u);
     EXPECT_LE(r.sleeps, 9u);
-    EXPECT_GT(r.spunNs, 8500 * kUs);
-    EXPECT_EQ(r.worstWakeNs, VirtualClock::kReadCostNs);  // a virtual sleep wakes on time, read after it
+    EXPECT_GT(r.spunNs, ns(8500_us));
+    EXPECT_EQ(r.worstWakeNs, ns(VirtualClock::kReadCost));  // a virtual sleep wakes on time, read after it
 }
 
 double predicted(const char* what, const std::vector<uint64_t>& stalls, uint64_t spunNs,
@@ -52,22 +55,22 @@ double predicted(const char* what, const std::vector<uint64_t>& stalls, uint64_t
 }
 
 TEST(LoadWindows, OnlyStallsPastAWindowsToleranceCount) {
-    const uint64_t second = 1000000 * kUs;
+    const uint64_t second = ns(1_s);
     const char* bit = "a bit while the C64 talks";
     const char* late = "a byte begun after the C64's ready-for-data";
     const char* atn = "the answer to an ATN";
     // Stalls below every tolerance predict nothing.
-    const std::vector<uint64_t> short_(1000, 15 * kUs);
+    const std::vector<uint64_t> short_(1000, ns(15_us));
     for (const LoadWindow& w : loadWindows()) EXPECT_EQ(failuresPerLoad(w, short_, second, short_, 1000), 0) << w.what;
     // One stall of 30 us a second: only the C64's bits are at risk, for as long as they last.
-    const double oneBit = predicted(bit, {30 * kUs}, second, {}, 1000);
+    const double oneBit = predicted(bit, {ns(30_us)}, second, {}, 1000);
     EXPECT_GT(oneBit, 0);
-    EXPECT_EQ(predicted(late, {30 * kUs}, second, {}, 1000), 0);
-    EXPECT_NEAR(predicted(bit, {30 * kUs, 30 * kUs}, second, {}, 1000), 2 * oneBit, 1e-12);
+    EXPECT_EQ(predicted(late, {ns(30_us)}, second, {}, 1000), 0);
+    EXPECT_NEAR(predicted(bit, {ns(30_us), ns(30_us)}, second, {}, 1000), 2 * oneBit, 1e-12);
     // A 1 ms stall: every talker byte of the load is exposed, so that window dominates.
-    EXPECT_GT(predicted(late, {1000 * kUs}, second, {}, 1000), predicted(bit, {1000 * kUs}, second, {}, 1000));
+    EXPECT_GT(predicted(late, {ns(1000_us)}, second, {}, 1000), predicted(bit, {ns(1000_us)}, second, {}, 1000));
     // One sleep in a hundred waking 0.9 ms late misses the ATN deadline, six ATNs a load.
-    EXPECT_NEAR(predicted(atn, {}, second, std::vector<uint64_t>(10, 900 * kUs), 1000), 6 * 0.01, 1e-12);
+    EXPECT_NEAR(predicted(atn, {}, second, std::vector<uint64_t>(10, ns(900_us)), 1000), 6 * 0.01, 1e-12);
     EXPECT_NEAR(failedShare(0), 0, 1e-12);
     EXPECT_NEAR(failedShare(1e-3), 1e-3, 1e-6);
 }

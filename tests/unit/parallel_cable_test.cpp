@@ -6,12 +6,12 @@
 #include <string>
 
 #include "link/parallel_cable.h"
-#include "bus_time.h"
 #include "memory_console.h"
 #include "sim/bus_faults.h"
 #include "sim/sim_board.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
+#include "time_print.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ TEST(ParallelCable, DetectsTheSimulatedCableAndCalibratesInVirtualTime) {
     EXPECT_EQ(cable.controlPort(), 0x37a);
     EXPECT_EQ(cable.mhz(), 1001);
     // Four seconds of calibration plus the probing, none of it real.
-    EXPECT_GE(clock.now(), 4 * kS);
-    EXPECT_LT(clock.now(), 4 * kS + 10 * kUs * 1000);
+    EXPECT_GE(clock.now(), 4_s);
+    EXPECT_LT(clock.now(), 4_s + 10_ms);
     // Each line on its control bit of the wiring.
     const struct {
         Line line;
@@ -98,8 +98,8 @@ TEST(ParallelCable, RefusesPortsThatAreNotStandardOrDoNotLoopBack) {
         EXPECT_EQ(text.rfind("couldn't detect cable.\nchecking ports...\n\t3bch: N/A\n\t378h: ", 0), 0u)
             << c.what << ": " << text;
         EXPECT_EQ(text.find("calibrating"), std::string::npos) << c.what;
-        EXPECT_GE(clock.now(), 5 * kS) << c.what << ": the pause runs on the clock";
-        EXPECT_LT(clock.now(), 6 * kS) << c.what;
+        EXPECT_GE(clock.now(), 5_s) << c.what << ": the pause runs on the clock";
+        EXPECT_LT(clock.now(), 6_s) << c.what;
     }
 }
 
@@ -165,29 +165,29 @@ TEST(ParallelCableWaits, WaitOnLinesThatMatchReturnsAtOnceEvenUncalibrated) {
     MemoryConsole console;
     UncalibratedCable cable(*board, clock, 0x378, kCableWiring, console.file());
     cable.uncalibrate();
-    uint64_t start = clock.now();
+    Nanoseconds start = clock.now();
     EXPECT_TRUE(cable.waitLines(kData, Lines()).met);
     Watch watch = cable.watch();
     EXPECT_TRUE(cable.waitLines(kClock | kData, Lines(), 1_ms, watch).met);
-    EXPECT_LT(clock.now() - start, 5 * kUs);
+    EXPECT_LT(clock.now() - start, 5_us);
 }
 
 TEST_F(CableLines, WaitSeesAnotherDeviceAssertALine) {
-    uint64_t start = clock.now();
-    LinePulseDevice c64(bus, {{start + 300 * kUs, Line::Atn, UINT64_MAX}});  // from then on
+    Nanoseconds start = clock.now();
+    LinePulseDevice c64(bus, {{start + 300_us, Line::Atn, Nanoseconds::never()}});  // from then on
     EXPECT_EQ(cable.getLines(kAtn), Lines());
     const Look look = cable.waitLines(kAtn, kAtn);
     EXPECT_TRUE(look.met);
     EXPECT_EQ(look.lines, kAtn);
-    uint64_t waited = clock.now() - start;
-    EXPECT_GE(waited, 300 * kUs);
-    EXPECT_LT(waited, 303 * kUs);
+    Nanoseconds waited = clock.now() - start;
+    EXPECT_GE(waited, 300_us);
+    EXPECT_LT(waited, 303_us);
     EXPECT_EQ(cable.getLines(kAtn | kClock | kData), kAtn);
 }
 
 TEST_F(CableLines, WaitForAnyLineSeesTheFirstOfThem) {
-    uint64_t start = clock.now();
-    LinePulseDevice c64(bus, {{start + 200 * kUs, Line::Atn, UINT64_MAX}});
+    Nanoseconds start = clock.now();
+    LinePulseDevice c64(bus, {{start + 200_us, Line::Atn, Nanoseconds::never()}});
     Watch watch = cable.watch();
     EXPECT_FALSE(cable.waitAnyLine(kClock | kData, Cable::kWaitLimit, watch).met);  // a second of neither
     const Look look = cable.waitAnyLine(kAtn | kData, Cable::kWaitLimit, watch);
@@ -205,9 +205,9 @@ TEST(ParallelCableLooks, AStallBetweenAReadAndItsTimeStampIsLeftOpen) {
     auto board = SimBoard::makeStandard(virtualClock, bus);
     MemoryConsole console;
     ParallelCable cable(*board, clock, 0x378, kCableWiring, console.file());
-    const uint64_t start = virtualClock.now();
-    LinePulseDevice c64(bus, {{start, Line::Data, 50 * kUs}});
-    clock.stallWhen([&] { return virtualClock.now() >= start + 40 * kUs; }, 300 * kUs);
+    const Nanoseconds start = virtualClock.now();
+    LinePulseDevice c64(bus, {{start, Line::Data, 50_us}});
+    clock.stallWhen([&] { return virtualClock.now() >= start + 40_us; }, 300_us);
     Watch watch = cable.watch();
     const Look look = cable.waitLines(kData, Lines(), Cable::kWaitLimit, watch);
     EXPECT_TRUE(look.met);
@@ -259,12 +259,12 @@ TEST_F(CableLines, WaitsTimeOutAfterTheirLimit) {
          250},
     };
     for (const auto& c : cases) {
-        uint64_t start = clock.now();
+        Nanoseconds start = clock.now();
         EXPECT_FALSE(c.wait(kAtn, kAtn)) << c.what;
-        uint64_t waited = clock.now() - start;
+        uint64_t waited = (clock.now() - start).count();
         uint64_t limit = c.limitUs * static_cast<uint64_t>(cable.mhz());  // in ticks
         EXPECT_GE(waited, limit) << c.what;
-        EXPECT_LT(waited, limit + 5 * kUs) << c.what;
+        EXPECT_LT(waited, limit + (5_us).count()) << c.what;
         // A timed-out wait leaves nothing behind: the next one on matching lines returns at once.
         EXPECT_TRUE(c.wait(kAtn, Lines())) << c.what;
     }
@@ -272,13 +272,13 @@ TEST_F(CableLines, WaitsTimeOutAfterTheirLimit) {
 
 TEST_F(CableLines, DelayWaitsTheMicroseconds) {
     for (uint16_t us : {0, 1, 70, 100, 200}) {
-        uint64_t start = clock.now();
+        Nanoseconds start = clock.now();
         cable.delay(1_us * us);
-        uint64_t waited = clock.now() - start;
+        uint64_t waited = (clock.now() - start).count();
         uint64_t limit = us * static_cast<uint64_t>(cable.mhz());
         EXPECT_GE(waited, limit) << us;
         // The start reading plus the one that passes the end.
-        EXPECT_LE(waited, limit + 2 * VirtualClock::kReadCostNs) << us;
+        EXPECT_LE(waited, limit + (VirtualClock::kReadCost * 2).count()) << us;
     }
 }
 

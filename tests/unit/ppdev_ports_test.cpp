@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "bus_time.h"
 #include "link/parallel_cable.h"
 #include "link/port_survey.h"
 #include "memory_console.h"
@@ -18,6 +17,9 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_parport.h"
 #include "sim/virtual_clock.h"
+#include "time_print.h"
+
+using namespace time_literals;
 
 namespace {
 
@@ -96,7 +98,7 @@ TEST(PpdevPorts, TheDriversControlRegisterNeverShowsAnotherDevicesPull) {
     p.board.addPort(0x378, Kind::kSPP);
     p.board.plugCable(0x378, p.bus);
     p.open({0x378}, {0x378});
-    LinePulseDevice c64(p.bus, {{p.clock.now(), Line::Atn, UINT64_MAX}});
+    LinePulseDevice c64(p.bus, {{p.clock.now(), Line::Atn, Nanoseconds::never()}});
     EXPECT_EQ(p.board.in(0x37a) & kCtrlAtn, kCtrlAtn) << "the pins";
     EXPECT_EQ(p.io->in(0x37a) & kCtrlAtn, 0) << "the driver's copy";
 }
@@ -115,7 +117,7 @@ TEST(PpdevPorts, ACableWithoutTheStatusWiresIsFoundButRefused) {
     EXPECT_NE(text.find("ioperm or /dev/port"), std::string::npos) << text;
     EXPECT_EQ(text.find("calibrating"), std::string::npos) << text;
     EXPECT_EQ(text.find("couldn't detect cable."), std::string::npos) << text;
-    EXPECT_LT(p.clock.now(), 1 * kS) << "no pause: the reason is given, not a survey to read";
+    EXPECT_LT(p.clock.now(), 1_s) << "no pause: the reason is given, not a survey to read";
     EXPECT_EQ(p.bus.outputs(0), Lines()) << "every line let go again";
 }
 
@@ -133,13 +135,13 @@ TEST(PpdevPorts, WithTheStatusWiresTheCableReadsTheLinesThere) {
         << console.text();
     EXPECT_EQ(cable.getLines(Lines::all()), Lines());
 
-    const uint64_t start = p.clock.now();
-    LinePulseDevice c64(p.bus, {{start + 300 * kUs, Line::Atn, 100 * kUs}, {start + 500 * kUs, Line::Clock, UINT64_MAX}});
+    const Nanoseconds start = p.clock.now();
+    LinePulseDevice c64(p.bus, {{start + 300_us, Line::Atn, 100_us}, {start + 500_us, Line::Clock, Nanoseconds::never()}});
     EXPECT_TRUE(cable.waitLines(Line::Atn, Line::Atn).met);
-    EXPECT_GE(p.clock.now() - start, 300 * kUs);
-    EXPECT_LT(p.clock.now() - start, 310 * kUs);
+    EXPECT_GE(p.clock.now() - start, 300_us);
+    EXPECT_LT(p.clock.now() - start, 310_us);
     EXPECT_TRUE(cable.waitLines(Line::Atn | Line::Clock, Line::Clock).met);
-    EXPECT_GE(p.clock.now() - start, 500 * kUs);
+    EXPECT_GE(p.clock.now() - start, 500_us);
     cable.setLines(Line::Data, Line::Data);
     EXPECT_EQ(p.bus.outputs(0), Line::Data);
     EXPECT_EQ(cable.getLines(Lines::all()), Line::Clock | Line::Data);
@@ -158,7 +160,7 @@ TEST(PpdevPorts, StatusWiresThatDoNotFollowEachLineAreRefused) {
         p.board.plugCable(0x378, p.bus);
         p.board.wireStatusReadBack(0x378);
         p.open({0x378}, {0x378});
-        LinePulseDevice other(p.bus, {{0, c.heldByOthers, UINT64_MAX}});
+        LinePulseDevice other(p.bus, {{0_ns, c.heldByOthers, Nanoseconds::never()}});
         MemoryConsole console;
         ParallelCable cable(*p.io, p.clock, 0, kCableWiring, console.file());
         EXPECT_FALSE(cable.detected()) << c.what;
@@ -172,9 +174,9 @@ TEST(PpdevPorts, ADriveAnsweringAtnOnDataDoesNotSpoilTheCheck) {
     public:
         explicit AtnAnswer(SimBus& bus) : _bus(bus), _slot(bus.attach(this)) {}
         ~AtnAnswer() override { _bus.detach(this); }
-        uint64_t nextEventTime() const override { return UINT64_MAX; }
-        void step(uint64_t) override {}
-        void linesChanged(uint64_t now) override {
+        Nanoseconds nextEventTime() const override { return Nanoseconds::never(); }
+        void step(Nanoseconds) override {}
+        void linesChanged(Nanoseconds now) override {
             _bus.setOutputs(_slot, _bus.linesExcept(_slot) & Line::Atn ? Lines(Line::Data) : Lines(), now);
         }
 

@@ -11,6 +11,9 @@
 #include "sim/sim_board.h"
 #include "sim/virtual_clock.h"
 #include "test_support.h"
+#include "time_print.h"
+
+using namespace time_literals;
 
 namespace {
 
@@ -202,7 +205,7 @@ TEST(Program, WithoutCableReportsThePortsAndEndsWithStatus1) {
     EXPECT_EQ(program.run(), 1);
     EXPECT_EQ(console.text(), std::string("couldn't detect cable.\n") + kPortReport);
     EXPECT_FALSE(program.drive) << "nothing after the cable is built";
-    EXPECT_GE(time->now(), 5000000000ull) << "five seconds to read the report";
+    EXPECT_GE(time->now(), 5_s) << "five seconds to read the report";
 }
 
 }  // namespace

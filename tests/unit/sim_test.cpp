@@ -7,6 +7,9 @@
 #include "control/control_protocol.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
+#include "time_print.h"
+
+using namespace time_literals;
 
 namespace {
 
@@ -101,51 +104,54 @@ void spinFor(std::chrono::nanoseconds span) {
 // A device whose every action takes real time, as the simulator's own work does.
 class SlowDevice : public SimDevice {
 public:
-    explicit SlowDevice(uint64_t at) : _at(at) {}
-    uint64_t nextEventTime() const override { return _at; }
-    void step(uint64_t) override {
+    explicit SlowDevice(Nanoseconds at) : _at(at) {}
+    Nanoseconds nextEventTime() const override { return _at; }
+    void step(Nanoseconds) override {
         spinFor(std::chrono::milliseconds(50));
-        _at = UINT64_MAX;
+        _at = Nanoseconds::never();
     }
 
 private:
-    uint64_t _at;
+    Nanoseconds _at;
 };
 
+// A clock read through the drive's interface; the virtual clock ticks in nanoseconds.
+Nanoseconds read(VirtualClock& clock) { return Nanoseconds(clock.ticks()); }
+
 TEST(VirtualClock, PacedTimeChargesTheDrivesRealTimeAndNothingElse) {
-    static constexpr uint64_t kSpinNs = 50'000'000;
-    const auto spin = [] { spinFor(std::chrono::nanoseconds(kSpinNs)); };
+    static constexpr Nanoseconds kSpin = 50_ms;
+    const auto spin = [] { spinFor(std::chrono::nanoseconds(kSpin.count())); };
     // Unpaced, only the clock's own costs count.
     VirtualClock unpaced;
-    uint64_t t0 = unpaced.ticks();
+    Nanoseconds t0 = read(unpaced);
     spin();
-    EXPECT_EQ(unpaced.ticks() - t0, VirtualClock::kReadCostNs);
+    EXPECT_EQ(read(unpaced) - t0, VirtualClock::kReadCost);
     unpaced.idleWait(100);
-    EXPECT_EQ(unpaced.now() - t0, VirtualClock::kReadCostNs + 100'000);
+    EXPECT_EQ(unpaced.now() - t0, VirtualClock::kReadCost + 100_us);
 
     // Paced, the real time the drive spends between two clock operations is charged.
     SimBus bus;
     VirtualClock paced(&bus);
     paced.setPaced(true);
-    t0 = paced.ticks();
+    t0 = read(paced);
     spin();
-    EXPECT_GE(paced.ticks() - t0, kSpinNs + VirtualClock::kReadCostNs);
-    EXPECT_GE(paced.largestChargeNs(), kSpinNs);
+    EXPECT_GE(read(paced) - t0, kSpin + VirtualClock::kReadCost);
+    EXPECT_GE(paced.largestCharge(), kSpin);
     paced.resetLargestCharge();
-    EXPECT_EQ(paced.largestChargeNs(), 0u);
+    EXPECT_EQ(paced.largestCharge(), 0_ns);
 
     // Real time said not to be the drive's is left out.
     spin();
     paced.skipRealTime();
     t0 = paced.now();
-    EXPECT_LT(paced.ticks() - t0, kSpinNs);
+    EXPECT_LT(read(paced) - t0, kSpin);
 
     // So is the time the simulated devices take to act.
-    SlowDevice device(paced.now() + 1000);
+    SlowDevice device(paced.now() + 1_us);
     bus.attach(&device);
-    paced.advance(2000);
+    paced.advance(2_us);
     t0 = paced.now();
-    EXPECT_LT(paced.ticks() - t0, kSpinNs);
+    EXPECT_LT(read(paced) - t0, kSpin);
     bus.detach(&device);
 
     // An idle wait really sleeps, and the sleep is charged.
@@ -153,7 +159,7 @@ TEST(VirtualClock, PacedTimeChargesTheDrivesRealTimeAndNothingElse) {
     t0 = paced.now();
     paced.idleWait(5000);
     EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::microseconds(5000));
-    EXPECT_GE(paced.now() - t0, 5'000'000u);
+    EXPECT_GE(paced.now() - t0, 5_ms);
 }
 
 TEST(ControlProtocol, RequestsAndAnswersSurviveTheWire) {
@@ -181,8 +187,8 @@ TEST(ControlProtocol, RequestsAndAnswersSurviveTheWire) {
     response.report.st = 0x42;
     response.report.bytes = {1, 8, 0, 10};
     response.report.hangWhere = "TKSA waiting";
-    response.report.startNs = 5;
-    response.report.endNs = 123456789012ull;
+    response.report.start = 5_ns;
+    response.report.end = 123456789012_ns;
     response.report.spuriousEoi = true;
     response.report.steps = {{0x40, 2}, {0x42, 4}};
     response.statusRow = "-> a(l";
@@ -193,7 +199,8 @@ TEST(ControlProtocol, RequestsAndAnswersSurviveTheWire) {
     EXPECT_EQ(answer.report.st, 0x42);
     EXPECT_EQ(answer.report.bytes, response.report.bytes);
     EXPECT_EQ(answer.report.hangWhere, "TKSA waiting");
-    EXPECT_EQ(answer.report.endNs, 123456789012ull);
+    EXPECT_EQ(answer.report.start, 5_ns);
+    EXPECT_EQ(answer.report.end, 123456789012_ns);
     EXPECT_TRUE(answer.report.spuriousEoi);
     EXPECT_EQ(answer.statusRow, "-> a(l");
     EXPECT_EQ(answer.report.steps, response.report.steps);
