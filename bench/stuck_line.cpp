@@ -68,7 +68,8 @@ int runCase(const Case& c, int windowSeconds, const std::string& root) {
     std::unique_ptr<LinePulseDevice> stuck;
     if (c.line)
         stuck = std::make_unique<LinePulseDevice>(
-            *program.simBus, std::vector<LinePulseDevice::Pulse>{{clock->now() + 1_ms, c.line, Nanoseconds::never() / 2}});
+            *program.simBus,
+            std::vector<LinePulseDevice::Pulse>{{clock->now() + 1_ms, c.line, Nanoseconds::never() / 2}});
     // As iecdrive --simulate runs without a terminal: the control socket is served in the
     // idle turns.
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);

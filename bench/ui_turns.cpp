@@ -49,7 +49,8 @@ public:
 
     int poll() override {
         const Nanoseconds turnStart = _clock.now();
-        if (_lastStart > 0_ns && !_commandSeen) turns.push_back(static_cast<double>((turnStart - _lastStart).count()) / 1000.0);
+        if (_lastStart > 0_ns && !_commandSeen)
+            turns.push_back(static_cast<double>((turnStart - _lastStart).count()) / 1000.0);
         _commandSeen = false;
         const int64_t start = nowNs();
         int result = _app.poll();
@@ -191,7 +192,8 @@ int main(int argc, char** argv) {
                 char text[200];
                 std::snprintf(text, sizeof text, "\n    load %d: %s%s%s, %zu bytes, the drive's longest stall %.2f ms", loads,
                               r.message.empty() ? "no error" : r.message.c_str(), r.hangWhere.empty() ? "" : ", hung in ",
-                              r.hangWhere.c_str(), r.bytes.size(), static_cast<double>(clock->largestCharge().count()) / 1e6);
+                              r.hangWhere.c_str(), r.bytes.size(),
+                              static_cast<double>(clock->largestCharge().count()) / 1e6);
                 failureText += text;
             }
             loading = false;

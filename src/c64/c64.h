@@ -55,7 +55,7 @@ public:
     struct Options {
         C64TimingModel timing;
         uint8_t timerLatchLow = 0xff;  // the CIA 1 timer B low latch, as power-on leaves it
-        Nanoseconds hang = Nanoseconds(3'000'000'000);  // an untimed wait this long is a hang
+        Nanoseconds hang = Nanoseconds(3'000'000'000);  // 3 s: an untimed wait this long is a hang
     };
 
     C64Device(SimBus& bus, const Options& options);

@@ -343,7 +343,8 @@ TEST(BusLoop, AC64FrozenInItsTurnaroundIsRescuedOnceAndTheIdleTurnsGoOn) {
     rig.c64().vanishAt(rig.now());  // off the bus: the frozen C64 takes its place
     std::vector<Nanoseconds> polls;
     struct Polling : UserInterface, Keyboard {
-        Polling(Drive* drive, BusRig& rig, std::vector<Nanoseconds>& polls) : UserInterface(drive), rig(rig), polls(polls) {}
+        Polling(Drive* drive, BusRig& rig, std::vector<Nanoseconds>& polls)
+            : UserInterface(drive), rig(rig), polls(polls) {}
         int poll() override {
             polls.push_back(rig.now());
             return polls.size() < 2000 ? 1 : 0;

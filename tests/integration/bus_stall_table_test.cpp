@@ -235,8 +235,8 @@ TEST_F(StallTable, AMissedByteIsRefusedAndTheTurnaroundStillMade) {
         int skip = 40;
     };
     const Case cases[] = {
-        {"a name byte", nameBitsBegun(1), "Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n", 0_ns,
-         0},
+        {"a name byte", nameBitsBegun(1), "Protocol::handleTALK(): the last OPEN did not arrive whole: nothing sent\n",
+         0_ns, 0},
         {"a name byte, then the rest of the LOAD", nameBitsBegun(1),
          "Protocol::handleATN(): the C64 waits for a talker after a command the drive missed: nothing sent\n", 10_ms,
          0},

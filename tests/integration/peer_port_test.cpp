@@ -191,7 +191,8 @@ TEST(PeerPort, APeersAnsweringTimeIsNotChargedToThePacedDrive) {
         EXPECT_GE(real, kWrites * kAnswerTime);
         // Each write costs one port cycle; what the drive's own few instructions add is far
         // below the peer's time.
-        EXPECT_LT(charged, Nanoseconds(static_cast<uint64_t>(std::chrono::nanoseconds(kWrites * kAnswerTime).count())) / 4)
+        const Nanoseconds peerTime(static_cast<uint64_t>(std::chrono::nanoseconds(kWrites * kAnswerTime).count()));
+        EXPECT_LT(charged, peerTime / 4)
             << "virtual " << charged.count() << " ns for " << std::chrono::nanoseconds(real).count() << " ns real";
     }
     slowPeer.join();

@@ -136,7 +136,8 @@ TEST(PpdevPorts, WithTheStatusWiresTheCableReadsTheLinesThere) {
     EXPECT_EQ(cable.getLines(Lines::all()), Lines());
 
     const Nanoseconds start = p.clock.now();
-    LinePulseDevice c64(p.bus, {{start + 300_us, Line::Atn, 100_us}, {start + 500_us, Line::Clock, Nanoseconds::never()}});
+    LinePulseDevice c64(p.bus,
+                        {{start + 300_us, Line::Atn, 100_us}, {start + 500_us, Line::Clock, Nanoseconds::never()}});
     EXPECT_TRUE(cable.waitLines(Line::Atn, Line::Atn).met);
     EXPECT_GE(p.clock.now() - start, 300_us);
     EXPECT_LT(p.clock.now() - start, 310_us);

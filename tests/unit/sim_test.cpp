@@ -84,14 +84,16 @@ TEST(C64TimingModel, SpritesStopTheCpuOnEveryLine) {
 
 TEST(C64TimingModel, CyclesAndNanoseconds) {
     C64TimingModel pal(C64TimingModel::kPal, 0), ntsc(C64TimingModel::kNtsc, 0);
-    EXPECT_EQ(pal.nanoseconds(cy(kPalHz)).count(), 1000000000u);
-    EXPECT_EQ(ntsc.nanoseconds(cy(kNtscHz)).count(), 1000000000u);
-    for (uint64_t ns : {0ull, 1ull, 1014ull, 1015ull, 123456789ull}) {
-        uint64_t c = pal.cycleAtOrAfter(Nanoseconds(ns)).count();
-        EXPECT_GE(pal.nanoseconds(cy(c)).count(), ns);
-        EXPECT_LT(pal.nanoseconds(cy(c - (c > 0))).count(), ns + (c == 0));
+    EXPECT_EQ(pal.nanoseconds(cy(kPalHz)), 1_s);
+    EXPECT_EQ(ntsc.nanoseconds(cy(kNtscHz)), 1_s);
+    for (Nanoseconds t : {0_ns, 1_ns, 1014_ns, 1015_ns, 123456789_ns}) {
+        const Cycles c = pal.cycleAtOrAfter(t);
+        EXPECT_GE(pal.nanoseconds(c), t);
+        // The cycle before lands before t; cycle 0 lands on t = 0 itself.
+        if (c > cy(0)) EXPECT_LT(pal.nanoseconds(c - cy(1)), t);
+        else EXPECT_EQ(t, 0_ns);
     }
-    EXPECT_EQ(pal.cyclesFor(Nanoseconds(1000000000)), cy(kPalHz));
+    EXPECT_EQ(pal.cyclesFor(1_s), cy(kPalHz));
 }
 
 // Real time passing in this process, as a preempted or busy drive would spend it.
