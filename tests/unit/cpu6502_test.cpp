@@ -11,6 +11,7 @@
 
 #include "c64/cia.h"
 #include "acme_support.h"
+#include "time_print.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "time_print.h"
+
 namespace {
 
 using Rdy = Cpu6502::Rdy;
