@@ -41,7 +41,7 @@ public:
         // The C64 took a byte in the middle of the stream for the last one: the talker
         // started it without waiting for the EOI answer, or went on talking after it.
         bool spuriousEoi = false;
-        Nanoseconds start, end;
+        Nanoseconds start, end;  // bus time of the program's start and end
         // Each step finished, in order: ST after it and how many of bytes had come by then,
         // so that a program of several steps can be taken apart.
         struct StepEnd {
