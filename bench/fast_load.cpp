@@ -12,7 +12,10 @@ namespace {
 constexpr size_t kBytes = 20 * 1024;
 constexpr double k1541Rate = 400;
 
-double rate(const FastLoadResult& r) { return r.busNs ? static_cast<double>(r.file.size()) * 1e9 / r.busNs : 0; }
+double rate(const FastLoadResult& r) {
+    const double seconds = static_cast<double>(r.busTime.count()) / 1e9;
+    return seconds > 0 ? static_cast<double>(r.file.size()) / seconds : 0;
+}
 
 }  // namespace
 

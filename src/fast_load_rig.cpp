@@ -59,7 +59,7 @@ FastLoadResult util_runFastLoad(const FastLoadSetup& setup) {
                     std::unique_ptr<C64Session> session = program.c64Session(row);
                     if (program.drive->chdir("C:") >= 0) {
                         result.report = session->perform(C64Device::bootProgram(setup.fast ? "!GAME" : "GAME"));
-                        result.busNs = result.report.endNs - result.report.startNs;
+                        result.busTime = result.report.end - result.report.start;
                         result.ran = true;
                     }
                 }

@@ -23,7 +23,7 @@ struct FastLoadResult {
     bool ran = false;  // false when the drive could not be set up
     C64Device::Report report;
     std::vector<uint8_t> file;  // as written, load address first
-    uint64_t busNs = 0;         // from the LOAD's first command to READY (fast: the stub's included)
+    Nanoseconds busTime;        // from the LOAD's first command to READY (fast: the stub's included)
     std::string summary;        // the drive's "fast load of GAME: ..." line
     bool exact() const { return ran && report.outcome == C64Device::Outcome::kOk && report.bytes == file; }
 };

@@ -4,19 +4,19 @@ AtnAckDevice::AtnAckDevice(SimBus& bus) : _bus(bus), _slot(bus.attach(this)) {}
 
 AtnAckDevice::~AtnAckDevice() { _bus.detach(this); }
 
-void AtnAckDevice::step(uint64_t now) {
-    _releaseAt = UINT64_MAX;
+void AtnAckDevice::step(Nanoseconds now) {
+    _releaseAt = Nanoseconds::never();
     _bus.setOutputs(_slot, Lines(), now);
 }
 
-void AtnAckDevice::linesChanged(uint64_t now) {
+void AtnAckDevice::linesChanged(Nanoseconds now) {
     const bool atn = _bus.linesExcept(_slot).has(Line::Atn);
     if (atn == _atn) return;
     _atn = atn;
     if (atn) {
-        _releaseAt = now + kCpuAnswerNs;
+        _releaseAt = now + kCpuAnswer;
         _bus.setOutputs(_slot, Line::Data, now);
-    } else if (_releaseAt != UINT64_MAX) {
+    } else if (_releaseAt != Nanoseconds::never()) {
         step(now);
     }
 }

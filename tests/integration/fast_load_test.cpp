@@ -74,7 +74,7 @@ protected:
     BusRig rig;
     LogCapture log;
     std::string game;
-    uint64_t start = 0;
+    Nanoseconds start;
 };
 
 TEST_F(FastLoad, WithoutTheOneTheStubRelocatesAndLoadsToBasicStart) {
@@ -114,35 +114,35 @@ TEST_F(FastLoad, ANameThatIsNotThereIsNotFound) {
 
 TEST_F(FastLoad, ADriveGoneMidBlockEndsInALoadErrorWithinTwoSeconds) {
     make();
-    uint64_t stalledAt = 0;
+    Nanoseconds stalledAt;
     long reads = 0;
     rig.clock->stallWhen([&] {
         if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < 300000) return false;
         stalledAt = rig.now();
         return true;
-    }, 10'000'000'000ull);
+    }, 10_s);
     const C64Device::Report& r = boot();
     EXPECT_EQ(r.outcome, Outcome::kLoadError);
     EXPECT_EQ(r.message, "?LOAD  ERROR");
-    ASSERT_NE(stalledAt, 0u);
-    EXPECT_LT(r.endNs - stalledAt, (2_s + 50_ms).count());
+    ASSERT_NE(stalledAt, 0_ns);
+    EXPECT_LT(r.end - stalledAt, 2_s + 50_ms);
     EXPECT_EQ(rig.bus().lines(), Lines());  // the stub let go; the drive, back, did too
     EXPECT_NE(log.text().find("broken off"), std::string::npos);
 }
 
 TEST_F(FastLoad, AfterAResetMidBlockTheDriveIsBackInTheStockProtocolWithinASecond) {
     make(0x0801, 6000);
-    uint64_t resetAt = 0;
+    Nanoseconds resetAt;
     long reads = 0;
     rig.clock->stallWhen([&] {
         if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < 300000) return false;
         resetAt = rig.now();
         rig.c64().reset();
         return true;
-    }, 1);
+    }, 1_ns);
     boot();
-    ASSERT_NE(resetAt, 0u);
-    EXPECT_LT(rig.now() - resetAt, (1_s + 100_ms).count());
+    ASSERT_NE(resetAt, 0_ns);
+    EXPECT_LT(rig.now() - resetAt, 1_s + 100_ms);
     EXPECT_NE(log.text().find("the C64 stopped asking for a second"), std::string::npos);
     const C64Device::Report& again = rig.session->load("GAME");
     ASSERT_EQ(again.outcome, Outcome::kOk) << again.message << again.hangWhere;
@@ -159,7 +159,7 @@ TEST_F(FastLoad, ACommandMidBlockIsAnsweredInTheStockProtocolAtOnce) {
         rig.c64().reset();
         restarted = rig.c64().start(C64Device::loadProgram("GAME"));
         return true;
-    }, 1);
+    }, 1_ns);
     const C64Device::Report& r = boot();
     ASSERT_TRUE(restarted);
     ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
@@ -170,17 +170,17 @@ TEST_F(FastLoad, ACommandMidBlockIsAnsweredInTheStockProtocolAtOnce) {
 
 TEST_F(FastLoad, StopEndsTheLoadWithBreak) {
     make();
-    rig.c64().setStopKey([&] { return start && rig.now() > start + (2_s).count(); });
+    rig.c64().setStopKey([&] { return start > 0_ns && rig.now() > start + 2_s; });
     const C64Device::Report& r = boot();
     EXPECT_EQ(r.outcome, Outcome::kBreak);
     EXPECT_EQ(r.message, "?BREAK  ERROR");
-    EXPECT_LT(r.endNs - start, (2_s + 100_ms).count());
+    EXPECT_LT(r.end - start, 2_s + 100_ms);
 }
 
 TEST_F(FastLoad, AGlitchOnDataCostsAResendAndNoByte) {
     make();
     std::vector<LinePulseDevice::Pulse> pulses;
-    for (uint64_t s = 2; s <= 5; ++s) pulses.push_back({rig.now() + s * 1'000'000'000ull, Line::Data, 30'000});
+    for (uint64_t s = 2; s <= 5; ++s) pulses.push_back({rig.now() + 1_s * s, Line::Data, 30_us});
     LinePulseDevice glitches(rig.bus(), pulses);
     const C64Device::Report& r = boot();
     ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
