@@ -45,10 +45,10 @@ void BusSession::leaveWhileAtnHeld() {
 // The rescue was a whole command of the C64's, its ATN included.
 void BusSession::rescued() { _state = State::kRescued; }
 
-std::vector<std::string> BusSession::watchHeld(Lines lines, uint64_t sleepNs, const std::function<uint64_t()>& now) {
+std::vector<std::string> BusSession::watchHeld(Lines lines, Nanoseconds sleep, const std::function<Nanoseconds()>& now) {
     const bool asserted[2] = {lines.has(Line::Atn), lines.has(Line::Data) && _state != State::kRescued};
     std::vector<std::string> notices;
-    uint64_t t = 0;
+    Nanoseconds t;
     bool timeRead = false;
     for (size_t i = 0; i < 2; ++i) {
         Held& held = _held[i];
@@ -58,8 +58,8 @@ std::vector<std::string> BusSession::watchHeld(Lines lines, uint64_t sleepNs, co
             held = Held();
             continue;
         }
-        if (held.sleptNs < kWatchAfterNs) {
-            held.sleptNs += sleepNs;
+        if (held.slept < kWatchAfter) {
+            held.slept += sleep;
             continue;
         }
         if (!timeRead) {
@@ -68,10 +68,10 @@ std::vector<std::string> BusSession::watchHeld(Lines lines, uint64_t sleepNs, co
         }
         if (!held.timed) {
             held.timed = true;
-            held.sinceNs = t;
-        } else if (!held.told && t - held.sinceNs + kWatchAfterNs >= kStuckNs) {
+            held.since = t;
+        } else if (!held.told && t - held.since + kWatchAfter >= kStuck) {
             held.told = true;
-            const std::string seconds = std::to_string(kStuckNs / 1'000'000'000);
+            const std::string seconds = std::to_string(kStuck / Nanoseconds(1'000'000'000));
             notices.push_back(std::string(kLineNames[i]) + " has been held for " + seconds +
                               " s: is the C64 switched off, or the cable loose?");
         }

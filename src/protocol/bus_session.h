@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/bus_lines.h"
+#include "misc/time_count.h"
 
 // What the drive's main loop knows of the bus between two commands, and what it does at its
 // next turn. It holds no line itself: the loop shows it the lines it read and tells it what
@@ -42,8 +43,8 @@ public:
     };
 
     // Longer than any command holds a line: past it the user is told of the line.
-    static constexpr uint64_t kStuckNs = 2'000'000'000;
-    static constexpr uint64_t kWatchAfterNs = 100'000'000;
+    static constexpr Nanoseconds kStuck = Nanoseconds(2'000'000'000);
+    static constexpr Nanoseconds kWatchAfter = Nanoseconds(100'000'000);
 
     // The turn for the lines read, and the state it leaves.
     Next step(Lines lines);
@@ -68,20 +69,20 @@ public:
     bool busy() const { return _state == State::kAddressed || _state == State::kRescued; }
 
     // At an idle turn: the lines read, the sleep the turn takes, and now, the time in
-    // nanoseconds. Gives what to tell the user: once for ATN or DATA held past kStuckNs, and
+    // nanoseconds. Gives what to tell the user: once for ATN or DATA held past kStuck, and
     // once more when it is let go. (CLOCK is not told: a C64 holds it from its reset until
     // its first bus command.) The clock is read only for a line that stayed held
-    // through kWatchAfterNs of idle sleeps, so that the turns between the bytes of a
+    // through kWatchAfter of idle sleeps, so that the turns between the bytes of a
     // command keep their timing. DATA is not told while the rescued C64 holds it: the
     // rescue was told.
-    std::vector<std::string> watchHeld(Lines lines, uint64_t sleepNs, const std::function<uint64_t()>& now);
+    std::vector<std::string> watchHeld(Lines lines, Nanoseconds sleep, const std::function<Nanoseconds()>& now);
 
 private:
     State _state = State::kIdle;
     State _beforeAtnHeld = State::kIdle;
     struct Held {
-        uint64_t sleptNs = 0;  // idle sleeps while held, until the clock is read
-        uint64_t sinceNs = 0;  // the first clock reading, kWatchAfterNs or more into the hold
+        Nanoseconds slept;  // idle sleeps while held, until the clock is read
+        Nanoseconds since;  // the first clock reading, kWatchAfter or more into the hold
         bool timed = false;
         bool told = false;
     };

@@ -85,8 +85,8 @@ void CommandLoop::run() {
 
 bool CommandLoop::idleTurn(Lines lines) {
     Cable& c = *_p.cable;
-    const uint64_t sleepNs = uint64_t{_p.timing.idleWaitUs} * 1000;
-    for (const std::string& notice : _p.session.watchHeld(lines, sleepNs, [&c] { return c.nowNs().count(); }))
+    const Nanoseconds sleep = Nanoseconds(1000) * _p.timing.idleWaitUs;
+    for (const std::string& notice : _p.session.watchHeld(lines, sleep, [&c] { return c.nowNs(); }))
         _p.ui->notify(notice);
     // The idle work (a command's long work, the user interface) holds DATA while the session
     // is busy: a C64 that begins a command meanwhile finds the drive there at its one look,

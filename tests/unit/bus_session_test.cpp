@@ -117,13 +117,13 @@ constexpr Nanoseconds kTurn = 100_us;
 // Idle turns of kTurn each, on a clock that counts its readings.
 struct Turns {
     BusSession session;
-    uint64_t now = 0;
+    Nanoseconds now;
     int reads = 0;
     // What `span` of turns with `lines` told, in order.
     std::vector<std::string> hold(Lines lines, Nanoseconds span) {
         std::vector<std::string> told;
-        for (uint64_t end = now + span.count(); now < end; now += kTurn.count())
-            for (std::string& notice : session.watchHeld(lines, kTurn.count(), [this] {
+        for (const Nanoseconds end = now + span; now < end; now += kTurn)
+            for (std::string& notice : session.watchHeld(lines, kTurn, [this] {
                      ++reads;
                      return now;
                  }))
