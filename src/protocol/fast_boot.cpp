@@ -15,16 +15,19 @@
 
 namespace {
 
-// What the stub uses while it runs: its two stages, and its zero-page bytes.
+// What the stub uses while it runs: its two stages, its stack page with the file's header,
+// and its zero-page bytes. Below the stack page, a file would take the place the stub's
+// pointers wrap into.
 struct Span {
     uint32_t from, to;  // to exclusive
 };
 constexpr Span kStubMemory[] = {
-    {0x00a3, 0x00b2},
-    {0x00c1, 0x00c5},
-    {fast_stub::kStage2, fast_stub::kStage2 + sizeof fast_stub::kSecondStage},
+    {0x0000, 0x0100},
+    {0x0100, fast_stub::kStage2 + sizeof fast_stub::kSecondStage},
     {fast_stub::kLoadAddress, fast_stub::kEnd},
 };
+// The stub keeps the end of the file's range in 16 bits.
+constexpr uint32_t kTop = 0xffff;
 
 }  // namespace
 
@@ -34,6 +37,7 @@ bool FastBoot::servable(const std::vector<uint8_t>& file) {
     if (file.size() < 2) return false;
     const uint32_t from = file[0] | file[1] << 8;
     const uint32_t to = from + static_cast<uint32_t>(file.size() - 2);
+    if (to > kTop) return false;
     for (const Span& s : kStubMemory)
         if (from < s.to && s.from < to) return false;
     return true;

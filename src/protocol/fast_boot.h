@@ -21,8 +21,8 @@ struct FastBoot {
     // The name without the prefix; null when `name` asks for no fast load.
     static const char* fastName(const char* name);
     // True when a file with these bytes (load address first) may be loaded by the stub:
-    // two bytes at least, and its own address range clear of the stub's memory. A load to
-    // BASIC's start never reaches the stub.
+    // two bytes at least, and its own address range clear of the zero page and the stub's
+    // memory, its end no further than FFFFh. A load to BASIC's start never reaches the stub.
     static bool servable(const std::vector<uint8_t>& file);
 
     // The load the stub's hello starts, armed by the last LOAD"!NAME"; it stays armed for a

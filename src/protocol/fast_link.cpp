@@ -4,8 +4,11 @@
 
 template <typename Ready>
 FastLink::End FastLink::waitUntil(Ready ready, Lines& seen) {
-    const Nanoseconds start = _cable.nowNs();
-    for (;;) {
+    // The clock is read only every kReadsPerClock reads, from the first that waits on: a
+    // read of it costs as much as a line read, and the answer should follow the C64's edge
+    // at once.
+    Nanoseconds start{};
+    for (unsigned reads = 0;; ++reads) {
         seen = _cable.getLines(Lines::all());
         if (ready(seen)) return End::kOk;
         // A: CLOCK pulled under ATN while the drive lets go of it is the C64's own, a KERNAL
@@ -14,13 +17,22 @@ FastLink::End FastLink::waitUntil(Ready ready, Lines& seen) {
                                ? seen.has(Line::Atn) && seen.has(Line::Clock) && !_holdingClock
                                : seen.has(Line::Atn);
         if (stock) return End::kStockCommand;
-        if (_cable.nowNs() - start >= kSilence) return End::kSilent;
+        if (reads % kReadsPerClock == 0) {
+            const Nanoseconds now = _cable.nowNs();
+            if (reads == 0) start = now;
+            else if (now - start >= kSilence) return End::kSilent;
+        }
     }
 }
 
 FastLink::End FastLink::waitFor(Lines mask, Lines asserted) {
     Lines seen;
     return waitUntil([mask, asserted](Lines lines) { return (lines & mask) == asserted; }, seen);
+}
+
+void FastLink::setData(bool pulled) {
+    _holdingData = pulled;
+    _cable.setLines(Line::Data, pulled ? Lines(Line::Data) : Lines());
 }
 
 void FastLink::setClock(bool pulled) {
@@ -55,7 +67,7 @@ FastLink::End FastLink::hello() {
     if (End end = waitFor(Line::Atn, Lines()); end != End::kOk) return end;
     // The answer to ATN let go: DATA, for the stub to see before its first strobe.
     _atnPulled = false;
-    _cable.setLines(Line::Data, Line::Data);
+    setData(true);
     return End::kOk;
 }
 
@@ -63,7 +75,8 @@ FastLink::End FastLink::sendBitA(bool one) {
     // The next edge: ATN the other way. While ATN is pulled the drive's CLOCK is released.
     if (End end = waitFor(Line::Atn, _atnPulled ? Lines() : Lines(Line::Atn)); end != End::kOk) return end;
     _atnPulled = !_atnPulled;
-    _cable.setLines(Line::Data, one ? Lines() : Lines(Line::Data));
+    // DATA written only when it changes: CLOCK follows it the sooner.
+    if (_holdingData != one) setData(one);
     setClock(!_atnPulled);
     return End::kOk;
 }
@@ -93,7 +106,7 @@ FastLink::End FastLink::receiveAnswer(bool& ack) {
         // The answer comes on DATA with an ATN edge (pulled: NAK); a second edge lets go.
         if (End end = waitFor(Line::Atn, Line::Atn); end != End::kOk) return end;
         _atnPulled = true;
-        _cable.setLines(Line::Data, Lines());
+        setData(false);
         ack = !_cable.getLines(Line::Data);
         setClock(false);
         if (End end = waitFor(Line::Atn | Line::Data, Lines()); end != End::kOk) return end;
@@ -127,6 +140,7 @@ FastLink::End FastLink::receiveAnswer(bool& ack) {
 void FastLink::leave() {
     _cable.setLines(Line::Clock | Line::Data, Lines());
     _holdingClock = false;
+    _holdingData = false;
 }
 
 void FastLink::finish() {

@@ -13,7 +13,7 @@ class Cable;
 // reset, or gave up), and a stock command from the C64 ends the fast mode at once.
 //
 // A, for a drive alone on the bus: each ATN edge asks for a bit; the drive puts it on DATA
-// (released for a 1), then mirrors ATN on CLOCK (released while ATN is pulled).
+// (pulled for a 1), then mirrors ATN on CLOCK (released while ATN is pulled).
 // D, for a bus with another device, which would take ATN for a command: the drive pulls
 // CLOCK for a 1 or DATA for a 0, the C64 pulls the other line, the drive lets go, the C64
 // lets go.
@@ -58,10 +58,13 @@ private:
     End waitFor(Lines mask, Lines asserted);
     template <typename Ready>
     End waitUntil(Ready ready, Lines& seen);
+    static constexpr unsigned kReadsPerClock = 16;
     void setClock(bool pulled);
+    void setData(bool pulled);
 
     Cable& _cable;
     Transport _transport = Transport::kA;
     bool _atnPulled = false;  // A: the level of ATN the drive answered last
     bool _holdingClock = false;
+    bool _holdingData = false;  // A: DATA as the drive last wrote it
 };

@@ -36,7 +36,7 @@ bool util_serveFastLoad(Cable& c, UserInterface& ui, FastBoot& fast) {
     FastBlocks blocks(link);
     bool whole = false;
     size_t moved = 0;
-    if (end == FastLink::End::kOk) end = blocks.sendSecondStage(fast_stub::kSecondStage, sizeof fast_stub::kSecondStage);
+    if (end == FastLink::End::kOk) end = blocks.sendSecondStage(fast_stub::kSecondStage, sizeof fast_stub::kSecondStage, fast_stub::kStage2);
     if (end == FastLink::End::kOk) {
         ui.transferBegins(name, fast.file.size());
         whole = blocks.sendFile(fast.file, [&](size_t n) {

@@ -8,18 +8,26 @@
 ;
 ; SYS 717 starts it again once it is loaded (the drive keeps the name until its next LOAD).
 ;
-; The image holds the first stage: the bit transports, the watchdog and a plain loader for
-; the second stage, which the drive sends after the hello (with its sum) to the free end of
-; the stack page, where it lives while the load runs: the block framing.
+; Memory while it runs: the image at 02A7h-03FFh (the first stage: the bit transports, the
+; watchdog, a plain loader for the second stage); the file's header at 0100h-0103h, the
+; stack above it up to 011Fh; the second stage, which the drive sends after the hello
+; (with its sum), from 0120h into BASIC's input buffer (free once the LOAD, RUN or SYS line
+; was taken): the block framing and the byte loop of the transport the hello chose.
+; Nothing returns from the stub, and the stack is BASIC's again for READY.
 ;
 ; Transport A (the drive alone on the bus): each ATN edge asks for a bit; the drive puts
-; it on DATA, then answers on CLOCK (released while ATN is pulled, pulled while released).
+; it on DATA (pulled for a 1), then answers on CLOCK (released while ATN is pulled, pulled
+; while released); DATA then holds until the next edge.
 ; Transport D (another device there): the drive pulls CLOCK for a 1 or DATA for a 0, the
 ; stub pulls the other line, the drive lets go, the stub lets go.
 ;
 ; A block: status (0 data, 1 the last, else BASIC's number of the error that ends the load),
-; length (0 for 256), the data, a byte that makes the sum of the block and of the number of
-; blocks taken before it 0, and the XOR of all bytes before it. The stub answers ACK or NAK; the first block holds the file's load address.
+; length (0 for 256), its number (the blocks before it, mod 256), the data, a byte that
+; makes the sum of the block 0 and the XOR of all bytes before it. The stub answers ACK or NAK. Only
+; the block it waits for goes to memory, and only within the file's range; the block it
+; took last (sent again as its ACK was misread) is read into nowhere and ACK'd if whole;
+; any other is read into nowhere and NAK'd. The first block holds the file's load address
+; and length.
 
 kernal_link  = $a533            ; LINKPRG: chain BASIC's lines again
 kernal_ready = $a474            ; READY.
@@ -28,7 +36,7 @@ basic_idle   = $a483            ; the idle loop's own target of 0302h
 txttab       = $2b
 vartab       = $2d
 st           = $90
-eal          = $ae              ; the end of the load, as LOAD leaves it
+eal          = $ae              ; the end of the load as LOAD leaves it; meanwhile the next block's place
 memuss       = $c3              ; its start
 ierror       = $0300
 imain        = $0302
@@ -41,84 +49,206 @@ pull_clock   = $10
 pull_data    = $20
 in_clock     = $40
 in_data      = $80
+; A strobe value with this bit (an input: writing it does nothing) is above every port
+; value with DATA pulled and below every one with DATA released: CPX takes DATA into C.
+above        = $40
 
 ; Work bytes the KERNAL uses only while tape, RS-232 or the serial bus are at work
-; (the drive keeps files that would load over them, 00A3h-00B1h and 00C1h-00C4h, from the stub).
-shift        = $a3
-count        = $a4
+; (the drive keeps files that would load over the zero page from the stub).
+ptr          = $a3              ; and 00A4h: the block's place less 256 - its length
 chkx         = $a5
 chks         = $a6
 len          = $a7
-idx          = $a8
+idx          = $a8              ; from 256 - the length up to 0; else not 0 for a refusal
 stat         = $a9
 tick         = $aa
 transport    = $ab              ; bit 7: A, else D
 base         = $ac              ; port A with no line pulled
 reloc        = $ad              ; bit 7: loaded to BASIC's start
-left         = $b0              ; the block's bytes still to come
-seq          = $b1              ; blocks taken, the sum's start: a block sent again after
-                                ; its ACK was misread fails the check instead of counting twice
-hdr          = $c1              ; the first block: the file's load address
+shift        = $b0
+seq          = $b1              ; the number of the block waited for
+fend         = $c1              ; and 00C2h: the end of the file's range
 
 ticks        = 120              ; two seconds of the 60 Hz interrupt without a block
 err_load     = $1d
 err_break    = $1e
 
-stage2_at    = $0100
+stack_top    = $1b
+stage2_at    = $011c
+hdr          = stage2_at        ; the first block, once the start below is done: load address, length
+stage2_limit = $0259            ; the KERNAL's file tables follow the input buffer
 stub_start   = $02a7
 relocated_at = $0801
 
-; ---- the second stage, at the free end of the stack page -------------------------------
+; ---- the second stage ------------------------------------------------------------------
 * = stage2_at
 stage2:
         ; Its first bit is a 0: in transport D the drive pulls DATA for it as it lets go of
-        ; the hello's CLOCK, so that this end, waiting for CLOCK, cannot miss it.
-        ldx #$fa                ; the stack as BASIC resets it: nothing returns from here
-        txs
-        lda #<hdr
-        sta eal
-        lda #0
+        ; the hello's CLOCK, so that this end, waiting for CLOCK, cannot miss it (LDY #).
+        ldy #0
+        sty seq
+        ldy #<hdr
+        sty eal
+        lda #>hdr
         sta eal + 1
-        sta seq
+        sta fend + 1
+        lda #<(hdr + 4)
+        sta fend
+        bne block
+; The end as LOAD leaves it: ST, the end address, BASIC's pointers, BASIC's stack. Here
+; at the start, below what LINKPRG and an interrupt then put on the stack.
+done:
+        jsr restore
+        lda #$40
+        sta st
+        lda eal
+        sta vartab
+        lda eal + 1
+        sta vartab + 1
+        ldx #$fa
+        txs
+        jsr kernal_link
+        jmp kernal_ready
+done_end:
 block:
         lda #ticks
         sta tick
-        ldy #0
-        sty chkx
-        sty idx
-        lda seq
+        lda #0
+        sta chkx
         sta chks
         jsr get
         sta stat
         jsr get
         sta len
-        sta left
+        jsr get                 ; its number
+        ldx stat
+        cpx #2
+        bcs an_error            ; its number does not matter
+        cmp seq
+        beq waited_for
+        clc
+        adc #1
+        eor seq                 ; 0: the block taken last
+        !byte $2c               ; BIT abs: skips the LDA
+an_error:
+        lda #0
+refused:
+        sta idx
+        jsr discard
+        jsr answer
+        bcs block
+        lda stat
+        cmp #2
+        bcc block
+        jmp abort
+
+; The block waited for: its place from eal, refused unless it ends by fend.
+waited_for:
+        lda #0
+        sec
+        sbc len
+        sta idx
+        lda eal
+        sec
+        sbc idx
+        sta ptr
+        lda eal + 1
+        sbc #0
+        sta ptr + 1
+        lda fend
+        cmp ptr
+        lda fend + 1
+        sbc ptr + 1
+        bcc +
+        bne data
++       lda #1
+        bne refused
+data:
 -       jsr get
         ldy idx
-        sta (eal),y
+        sta (ptr),y
         inc idx
-        dec left
         bne -
+
+        jsr trailer
+        jsr answer
+        bcs block
+        inc seq
+        lda ptr
+        sta eal
+        ldx ptr + 1
+        inx
+        stx eal + 1
+        cpx #>hdr
+        bne next
+; The header: the file's own address, or BASIC's start after a relocation; the range's end.
+        ldx hdr
+        ldy hdr + 1
+        bit reloc
+        bpl +
+        ldx txttab
+        ldy txttab + 1
++       stx eal
+        sty eal + 1
+        stx memuss
+        sty memuss + 1
+        txa
+        clc
+        adc hdr + 2
+        sta fend
+        tya
+        adc hdr + 3
+        sta fend + 1
+next:
+        lda stat
+        beq +
+        jmp done
++       jmp block
+!if done_end > $01e0 { !error "the end runs where LINKPRG and the interrupt put the stack" }
+
+; len bytes into nowhere, then the checks; C: they failed or the block is refused.
+discard:
+-       jsr get
+        dec len
+        bne -
+trailer:
         jsr get
-        jsr get_raw
+        jsr get_raw             ; the XOR, out of the sum
         eor chkx
         ora chks
-        cmp #1                  ; C: NAK
+        ora idx
+        cmp #1
+        rts
+
+; The next byte into A, summed into the checks.
+get:
+        jsr get_raw
+        tax
+        eor chkx
+        sta chkx
+        txa
+        clc
+        adc chks
+        sta chks
+        txa
+        rts
+
+; The answer, C set for NAK, kept.
+answer:
         php
         bit transport
         bpl answer_d
-; A: the answer on DATA with an ATN edge, then ATN and DATA let go with another.
+; A: on DATA with an ATN edge, then ATN and DATA let go with another.
         lda base
         tay
-        ora #pull_atn
+        ora #pull_atn | above
         bcc +
         ora #pull_data
 +       tax
-        lda #1
-        sta count
+        lda #$02                ; a sentinel out after two bits
         jsr pair
-        bit transport
-        bmi answered
+        plp
+        rts
 ; D: CLOCK for ACK, DATA for NAK; the drive answers on the other line and, once this end
 ; let go, moves to the line this end used: a bit that ends the answer.
 answer_d:
@@ -138,68 +268,10 @@ answer_d:
         and port
         beq -
         jsr bit_d
-answered:
         plp
-        bcs block
-        inc seq
-        lda stat
-        cmp #2
-        bcs failed
-        lda eal + 1
-        bne advance
-; The header: the file's own address, or BASIC's start after a relocation.
-        ldx hdr
-        ldy hdr + 1
-        bit reloc
-        bpl +
-        ldx txttab
-        ldy txttab + 1
-+       stx eal
-        sty eal + 1
-        stx memuss
-        sty memuss + 1
-        bcc next                ; C clear since the status test
-advance:
-        lda len
-        bne +
-        inc eal + 1
-+       adc eal
-        sta eal
-        bcc next
-        inc eal + 1
-next:
-        lda stat
-        bne +
-        jmp block
-+
-; The end as LOAD leaves it: ST, the end address, BASIC's pointers.
-        jsr restore
-        lda #$40
-        sta st
-        lda eal
-        sta vartab
-        lda eal + 1
-        sta vartab + 1
-        jsr kernal_link
-        jmp kernal_ready
-failed:
-        tax
-        jmp abort
-
-; The next byte into A, summed into the checks.
-get:
-        jsr get_raw
-        tax
-        eor chkx
-        sta chkx
-        txa
-        clc
-        adc chks
-        sta chks
-        txa
         rts
 stage2_end:
-!if stage2_end > $01e0 { !error "the second stage reaches into the stack" }
+!if stage2_end > stage2_limit { !error "the second stage runs past BASIC's input buffer" }
 
 ; ---- the image ------------------------------------------------------------------------
 * = stub_start
@@ -270,79 +342,82 @@ sysentry:
 ; Hello: ATN alone, pulled above. The drive pulls CLOCK; DATA pulled with it is another
 ; device's hardware answer to ATN, and both ends then take transport D.
 hello:
-        ror transport
+        ldx #stack_top
+        txs
         lda base
         sta port
-        bit transport
-        bpl +
-; A: the drive pulls DATA once it saw ATN let go.
--       lda port
-        bmi -
-        bpl load_stage2
-; D: the drive lets go of CLOCK once the other device let go of DATA.
-+
+        ror transport           ; C from the wait above: DATA let go
+        bmi +
+; D: the drive lets go of CLOCK once the other device let go of DATA, and pulls DATA for
+; the first bit.
 -       bit port
         bvc -
-; The second stage and its sum.
+; A: the drive pulls DATA once it saw ATN let go.
++
+-       lda port
+        bmi -
+; The second stage and its sum, which starts from the stage's address' low byte.
 load_stage2:
+        lda #<stage2
+        sta ptr
+        sta chks
+        lda #>stage2
+        sta ptr + 1
+-       jsr get_raw
         ldy #0
-        sty chks
--       sty idx
-        jsr get_raw
-        ldy idx
-        sta stage2,y
+        sta (ptr),y
         clc
         adc chks
         sta chks
-        iny
-        cpy #<(stage2_end - stage2)
+        inc ptr
+        bne +
+        inc ptr + 1
++       lda ptr
+        cmp #<stage2_end
+        bne -
+        lda ptr + 1
+        cmp #>stage2_end
         bne -
         jsr get_raw
         cmp chks
         bne lost
         jmp stage2
 
-; The next byte into A, least significant bit first.
+; The next byte into A, least significant bit first; a sentinel counts the bits.
 get_raw:
         bit transport
         bpl get_d
         lda base
         tay
-        ora #pull_atn
+        ora #pull_atn | above
         tax
-        lda #4
-        sta count
-; count pairs of bits, ATN pulled with X and let go with Y.
+        lda #$80
 pair:
-        stx port
--       lda port
-        asl
-        bpl -
-        ror shift
+--      stx port
+-       bit port
+        bvc -
+        cpx port
+        ror
         sty port
--       lda port
-        asl
-        bmi -
-        ror shift
-        dec count
-        bne pair
-        lda shift
+-       bit port
+        bvs -
+        cpx port
+        ror
+        bcc --
         rts
 get_d:
-        lda #8
-        sta count
+        lda #$80
+        sta shift
 -       jsr bit_d
-        dec count
-        bne -
+        bcc -
         lda shift
         rts
 
-; One bit of transport D into shift.
+; One bit of transport D into shift; C: the sentinel came out.
 bit_d:
 -       lda port
-        and #in_clock | in_data
-        cmp #in_clock | in_data
-        beq -
+        cmp #in_clock | in_data ; both let go (the lines this end drives are)
+        bcs -
         asl
         lda #pull_clock
         ldx #in_data
@@ -361,35 +436,34 @@ bit_d:
 
 ; The 60 Hz interrupt: STOP or two seconds without a block end the load.
 watchdog:
-        lda stkey
-        cmp #$7f
-        beq stop
+        bit stkey
+        bpl stop
         dec tick
         beq lost
         jmp kernal_irq
 stop:
-        ldx #err_break
-        !byte $2c               ; BIT abs: skips the LDX
+        lda #err_break
+        !byte $2c               ; BIT abs: skips the LDA
 lost:
-        ldx #err_load
+        lda #err_load
+; The error in A.
 abort:
         jsr restore
-        txa
         ldx #$fa
         txs
         tax
         jmp (ierror)
 
-; Every line let go, the interrupt the KERNAL's own again.
+; Every line let go, the interrupt the KERNAL's own again; A and X kept.
 restore:
         sei
-        lda base
-        sta port
-        lda #<kernal_irq
-        sta cinv
-        lda #>kernal_irq
-        sta cinv + 1
+        ldy base
+        sty port
+        ldy #<kernal_irq
+        sty cinv
+        ldy #>kernal_irq
+        sty cinv + 1
         cli
         rts
 stub_end:
-!if stub_end > $03fc { !error "the stub runs past the tape buffer" }
+!if stub_end > $0400 { !error "the stub runs into the screen" }

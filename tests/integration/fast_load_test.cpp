@@ -53,6 +53,10 @@ namespace {
 using Outcome = C64Device::Outcome;
 using namespace time_literals;
 
+// The drive's clock reads from the hello on to a moment in the middle of a block, well
+// before the end of a load of 6,000 bytes.
+constexpr long kReadsIntoTheLoad = 5000;
+
 std::string program(uint16_t at, size_t size) {
     return std::string{static_cast<char>(at & 0xff), static_cast<char>(at >> 8)} +
            testBytes(size, static_cast<unsigned>(size));
@@ -117,7 +121,7 @@ TEST_F(FastLoad, ADriveGoneMidBlockEndsInALoadErrorWithinTwoSeconds) {
     Nanoseconds stalledAt;
     long reads = 0;
     rig.clock->stallWhen([&] {
-        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < 300000) return false;
+        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < kReadsIntoTheLoad) return false;
         stalledAt = rig.now();
         return true;
     }, 10_s);
@@ -135,7 +139,7 @@ TEST_F(FastLoad, AfterAResetMidBlockTheDriveIsBackInTheStockProtocolWithinASecon
     Nanoseconds resetAt;
     long reads = 0;
     rig.clock->stallWhen([&] {
-        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < 300000) return false;
+        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < kReadsIntoTheLoad) return false;
         resetAt = rig.now();
         rig.c64().reset();
         return true;
@@ -154,7 +158,7 @@ TEST_F(FastLoad, ACommandMidBlockIsAnsweredInTheStockProtocolAtOnce) {
     long reads = 0;
     bool restarted = false;
     rig.clock->stallWhen([&] {
-        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < 300000) return false;
+        if (log.text().find("fast load of GAME: protocol A") == std::string::npos || ++reads < kReadsIntoTheLoad) return false;
         // The C64 reset and at once a plain LOAD: its first ATN comes with CLOCK pulled.
         rig.c64().reset();
         restarted = rig.c64().start(C64Device::loadProgram("GAME"));
