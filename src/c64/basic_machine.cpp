@@ -38,12 +38,13 @@ VicDmaSchedule::Options vicOptions(const C64TimingModel& timing) {
 
 }  // namespace
 
-BasicMachine::BasicMachine(const C64TimingModel& timing)
+BasicMachine::BasicMachine(const C64TimingModel& timing, uint8_t ramFill)
     : _vic(timing.clock().cyclesPerLine == VicDmaSchedule::kNtsc.cyclesPerLine ? VicDmaSchedule::kNtsc
                                                                                : VicDmaSchedule::kPal,
            vicOptions(timing)),
       _machine(_vic) {
     auto& ram = _machine.ram();
+    ram.fill(ramFill);
     ram[0x00] = 0x2f;
     ram[0x01] = 0x37;
     ram[0x2b] = static_cast<uint8_t>(kBasicStart);

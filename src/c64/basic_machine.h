@@ -21,7 +21,8 @@ public:
     static constexpr uint16_t kReady = 0xa474;
     static constexpr uint16_t kErrorHandler = 0xe38b;
 
-    explicit BasicMachine(const C64TimingModel& timing);
+    // RAM holds ramFill but where the KERNAL and BASIC set it up.
+    explicit BasicMachine(const C64TimingModel& timing, uint8_t ramFill = 0);
 
     // What a LOAD put into memory.
     void load(uint16_t at, const std::vector<uint8_t>& bytes);

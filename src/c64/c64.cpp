@@ -27,6 +27,7 @@ C64Device::C64Device(SimBus& bus, const Options& options)
       _slot(bus.attach(this)),
       _timing(options.timing),
       _latchLow(options.timerLatchLow),
+      _ramFill(options.ramFill),
       _hangCycles(_timing.cyclesFor(options.hang)),
       _epoch(bus.now()) {
     drive(Line::Clock, true);  // IOINIT ends holding CLOCK

@@ -50,12 +50,17 @@ public:
             bool operator==(const StepEnd&) const = default;
         };
         std::vector<StepEnd> steps;
+        // A loaded program that returned to READY: the kPastEnd bytes of RAM after its load's
+        // end, as it left them.
+        std::vector<uint8_t> past;
+        static constexpr size_t kPastEnd = 256;
     };
 
     struct Options {
         C64TimingModel timing;
         uint8_t timerLatchLow = 0xff;  // the CIA 1 timer B low latch, as power-on leaves it
         Nanoseconds hang = Nanoseconds(3'000'000'000);  // 3 s: an untimed wait this long is a hang
+        uint8_t ramFill = 0x00;  // every RAM byte before a loaded program runs, but what is set up
     };
 
     C64Device(SimBus& bus, const Options& options);
@@ -182,6 +187,7 @@ private:
     int _slot;
     C64TimingModel _timing;
     uint8_t _latchLow;
+    uint8_t _ramFill;
     Cycles _hangCycles;
     Nanoseconds _epoch;  // bus time of cycle 0
     Cycles _cycle;

@@ -69,7 +69,7 @@ SimTask<void> C64Device::runProgram() {
 }
 
 SimTask<void> C64Device::runLoaded(uint16_t entry, uint16_t at, std::vector<uint8_t> bytes) {
-    BasicMachine m(_timing);
+    BasicMachine m(_timing, _ramFill);
     m.load(at, bytes);
     m.start(entry);
     const Cycles limit = _cycle + _timing.cyclesFor(kRunLimit);
@@ -96,4 +96,6 @@ SimTask<void> C64Device::runLoaded(uint16_t entry, uint16_t at, std::vector<uint
     _report.bytes.push_back(static_cast<uint8_t>(start));
     _report.bytes.push_back(static_cast<uint8_t>(start >> 8));
     for (uint32_t a = start; a < stop; ++a) _report.bytes.push_back(m.ram()[a]);
+    _report.past.clear();
+    for (uint32_t a = stop; a < stop + Report::kPastEnd && a <= 0xffff; ++a) _report.past.push_back(m.ram()[a]);
 }

@@ -8,6 +8,8 @@
 #include "fast_load_rig.h"
 #include "image_support.h"
 #include "misc/time_count.h"
+#include "protocol/fast_blocks.h"
+#include "protocol/fast_stub_image.h"
 
 namespace {
 
@@ -194,5 +196,69 @@ TEST_F(FastLoad, AGlitchOnDataCostsAResendAndNoByte) {
     const std::string line = log.text().substr(at, log.text().find('\n', at) - at);
     EXPECT_EQ(line.find(", 0 blocks resent"), std::string::npos) << line;
 }
+
+// Transport A's answer to one block, an ACK, read as a NAK: DATA pulled by a glitch from
+// the C64's ATN edge of that answer until the drive has read it. The edges are counted from
+// the hello: four pulled ATN edges a byte, one an answer.
+class AnswerGlitch : public SimDevice {
+public:
+    AnswerGlitch(SimBus& bus, const LogCapture& log, const std::vector<size_t>& blockBytes, size_t glitched)
+        : _bus(bus), _slot(bus.attach(this)), _log(log) {
+        _target = 4 * (sizeof fast_stub::kSecondStage + 1);
+        for (size_t k = 0; k <= glitched; ++k) _target += 4 * (5 + blockBytes[k]) + 1;
+    }
+    ~AnswerGlitch() override { _bus.detach(this); }
+    bool fired() const { return _fired; }
+
+    Nanoseconds nextEventTime() const override { return _off; }
+    void step(Nanoseconds now) override {
+        _off = Nanoseconds::never();
+        _bus.setOutputs(_slot, Lines(), now);
+    }
+    void linesChanged(Nanoseconds now) override {
+        if (!_armed) _armed = _log.text().find("fast load of GAME: protocol A") != std::string::npos;
+        const bool atn = _bus.linesExcept(_slot).has(Line::Atn);
+        if (_armed && atn && !_atn && ++_edges == _target) {
+            _bus.setOutputs(_slot, Line::Data, now);
+            _off = now + 6_us;
+            _fired = true;
+        }
+        _atn = atn;
+    }
+
+private:
+    SimBus& _bus;
+    int _slot;
+    const LogCapture& _log;
+    size_t _target = 0, _edges = 0;
+    bool _armed = false, _atn = false, _fired = false;
+    Nanoseconds _off = Nanoseconds::never();
+};
+
+class FastLoadMisreadAck : public ::testing::TestWithParam<size_t> {};
+
+// The file: its header block, two full blocks, a short last one. Whichever block's ACK is
+// misread, the drive sends that block again, and the C64 takes it into nowhere: not even
+// the 256 bytes after the file's end (RAM filled with a pattern first) change.
+TEST_P(FastLoadMisreadAck, CostsAResendAndWritesNothingOutsideTheFile) {
+    C64Device::Options options;
+    options.ramFill = 0x5a;
+    BusRig rig(options);
+    LogCapture log;
+    const size_t data = 2 * FastBlocks::kBlockBytes + 10;
+    const std::string game = program(0x0801, data);
+    writeFile(rig.dir / "game", game);
+    rig.enter("C:");
+    AnswerGlitch glitch(rig.bus(), log, {4, FastBlocks::kBlockBytes, FastBlocks::kBlockBytes, 10}, GetParam());
+    const C64Device::Report& r = rig.session->perform(C64Device::bootProgram("!GAME"));
+    ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
+    EXPECT_TRUE(glitch.fired());
+    EXPECT_EQ(bytesOf(r.bytes), game);
+    EXPECT_EQ(r.past, std::vector<uint8_t>(C64Device::Report::kPastEnd, 0x5a));
+    EXPECT_NE(log.text().find(", 1 blocks resent"), std::string::npos) << log.text();
+}
+
+// The header's ACK, and that of the full block before the short last one.
+INSTANTIATE_TEST_SUITE_P(Blocks, FastLoadMisreadAck, ::testing::Values(size_t{0}, size_t{2}));
 
 }  // namespace
