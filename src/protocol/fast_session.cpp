@@ -15,6 +15,9 @@
 
 namespace {
 
+// Transport D's first bit is pulled as the hello's CLOCK is let go: it must be a 0.
+static_assert((fast_stub::kSecondStage[0] & 1) == 0, "the second stage's first bit must be a 0");
+
 const char* transportName(FastLink::Transport t) { return t == FastLink::Transport::kA ? "A" : "D"; }
 
 }  // namespace

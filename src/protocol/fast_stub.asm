@@ -9,11 +9,12 @@
 ; SYS 717 starts it again once it is loaded (the drive keeps the name until its next LOAD).
 ;
 ; Memory while it runs: the image at 02A7h-03FFh (the first stage: the bit transports, the
-; watchdog, a plain loader for the second stage); the file's header at 0100h-0103h, the
-; stack above it up to 011Fh; the second stage, which the drive sends after the hello
-; (with its sum), from 0120h into BASIC's input buffer (free once the LOAD, RUN or SYS line
-; was taken): the block framing and the byte loop of the transport the hello chose.
-; Nothing returns from the stub, and the stack is BASIC's again for READY.
+; watchdog, a plain loader for the second stage); its stack at 0100h-011Bh; the second
+; stage, which the drive sends after the hello (with its sum), at 011Ch-0258h, through the
+; stack page into BASIC's input buffer (free once the LOAD, RUN or SYS line was taken): the
+; block framing. The file's header takes the place of the second stage's first four bytes,
+; run by then. Nothing returns from the stub, and the stack is BASIC's again for READY.
+; Zero page: 00A3h-00B1h, 00C1h-00C4h.
 ;
 ; Transport A (the drive alone on the bus): each ATN edge asks for a bit; the drive puts
 ; it on DATA (pulled for a 1), then answers on CLOCK (released while ATN is pulled, pulled
@@ -23,11 +24,11 @@
 ;
 ; A block: status (0 data, 1 the last, else BASIC's number of the error that ends the load),
 ; length (0 for 256), its number (the blocks before it, mod 256), the data, a byte that
-; makes the sum of the block 0 and the XOR of all bytes before it. The stub answers ACK or NAK. Only
-; the block it waits for goes to memory, and only within the file's range; the block it
-; took last (sent again as its ACK was misread) is read into nowhere and ACK'd if whole;
-; any other is read into nowhere and NAK'd. The first block holds the file's load address
-; and length.
+; makes the sum of the block 0, and the XOR of all bytes before it. The stub answers ACK or
+; NAK. Only the block it waits for goes to memory, and only within the file's range; the
+; block it took last (sent again as its ACK was misread) is read into nowhere and ACK'd if
+; whole; any other is read into nowhere and NAK'd. The first block holds the file's load
+; address and length.
 
 kernal_link  = $a533            ; LINKPRG: chain BASIC's lines again
 kernal_ready = $a474            ; READY.
@@ -75,7 +76,7 @@ err_break    = $1e
 
 stack_top    = $1b
 stage2_at    = $011c
-hdr          = stage2_at        ; the first block, once the start below is done: load address, length
+hdr          = stage2_at        ; the first block: load address, length
 stage2_limit = $0259            ; the KERNAL's file tables follow the input buffer
 stub_start   = $02a7
 relocated_at = $0801
