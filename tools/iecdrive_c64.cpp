@@ -362,7 +362,18 @@ int finish(const ToolOptions& o, C64Device::Report r) {
         const bool error = isErrorStatus(line);
         if (o.command != "read") {
             std::printf("%s\n", line.c_str());
-            return o.command != "status" && error ? kExitDriveError : kExitOk;
+            if (o.command != "status" && error) return kExitDriveError;
+            // ST is cleared at each step: a SAVE or CLOSE the drive did not answer shows only in
+            // its own step, and BASIC reports neither, but the file may not be written.
+            const bool writes = o.command == "save" || o.command == "write";
+            for (size_t k = 0; writes && k + 1 < r.steps.size(); ++k) {
+                if (r.steps[k].st & ~0x40) {
+                    std::fprintf(stderr, "iecdrive-c64: bus failure in the %s: ST=$%02X; the file may not be written\n",
+                                 k == 0 ? "OPEN" : k + 2 == r.steps.size() ? "CLOSE" : "data", r.steps[k].st);
+                    return kExitBus;
+                }
+            }
+            return kExitOk;
         }
         if (error) {
             std::fprintf(stderr, "%s\n", line.c_str());

@@ -124,6 +124,17 @@ void ChannelTable::loseAll(const std::string& cause) {
         if (channel) channel->lose(cause);
 }
 
+bool ChannelTable::writing() const {
+    for (const std::unique_ptr<Channel>& channel : _slots)
+        if (channel && channel->holdsWrites()) return true;
+    return false;
+}
+
+void ChannelTable::loseWrites(const std::string& cause, int except) {
+    for (int sa = 1; sa < kCommandChannel; ++sa)
+        if (sa != except && _slots[sa] && _slots[sa]->holdsWrites()) _slots[sa]->lose(cause);
+}
+
 void ChannelTable::reset() {
     for (int sa = 1; sa < kCommandChannel; ++sa)
         if (_slots[sa] && !_slots[sa]->holdsWrites()) _slots[sa].reset();

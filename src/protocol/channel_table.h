@@ -43,6 +43,11 @@ public:
     void close(int sa);
     // The drive missed a command: every channel may have lost data or its CLOSE.
     void loseAll(const std::string& cause);
+    // A file is open for writing, not yet put in place.
+    bool writing() const;
+    // The drive may have missed the CLOSE of a file it writes: every one but that on
+    // `except` (-1 for none) is lost.
+    void loseWrites(const std::string& cause, int except);
     // A reset of the drive: every channel is gone but those with writes not yet put in place.
     void reset();
 

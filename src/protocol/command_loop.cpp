@@ -2,8 +2,11 @@
 
 #include "protocol/command_loop.h"
 
+#include <algorithm>
+
 #include "fs/drive.h"
 #include "link/bus_commands.h"
+#include "link/bus_timing.h"
 #include "link/cable.h"
 #include "misc/log.h"
 #include "platform/clock.h"
@@ -42,11 +45,21 @@ void CommandLoop::releaseLines() { _p.cable->setLines(Line::Data | Line::Clock, 
 
 void CommandLoop::showStatus(uint8_t ch) { _p.bus.showStatus(ch); }
 
+uint64_t CommandLoop::unansweredFrom() { return _writing ? _p.cable->nowNs().count() : 0; }
+
+void CommandLoop::answered(uint64_t from) {
+    if (_unansweredSince)
+        _unansweredNs = std::max(_unansweredNs, _p.cable->nowNs().count() - _unansweredSince);
+    _unansweredSince = from;
+}
+
 void CommandLoop::run() {
     Cable& c = *_p.cable;
     _p.platform.interrupts.disable();
     bool ready = true;
     for (;;) {
+        _writing = _p.channels.writing();
+        const uint64_t from = unansweredFrom();
         if (ready) {
             releaseLines();
             ready = false;
@@ -55,6 +68,7 @@ void CommandLoop::run() {
             showStatus(' ');
         }
         const Lines lines = c.getLines(Lines::all());
+        answered(from);
         const BusSession::Next next = _p.session.step(lines);
         if (next.atnReleased) showStatus('A');
         if (next.turn == BusSession::Turn::kCommand) {
@@ -66,6 +80,7 @@ void CommandLoop::run() {
             }
             c.setLines(Line::Clock, Lines());
             c.setLines(Line::Data, Line::Data);
+            answered();
             handleATN();
             if (_p.platform.keyboard.escDown()) break;
         } else if (next.turn == BusSession::Turn::kRescue) {
@@ -97,10 +112,16 @@ bool CommandLoop::idleTurn(Lines lines) {
     // True when a new ATN came during the work (one held all along is no command): DATA, if
     // held, is then kept as its answer.
     const auto busyWith = [&](const auto& work) {
-        if (busy) c.setLines(Line::Data, Line::Data);
+        if (busy) {
+            c.setLines(Line::Data, Line::Data);
+            answered();
+        }
         work();
         const bool atnCame = !_p.session.atnHeld() && c.getLines(Line::Atn).any();
-        if (busy && !atnCame) c.setLines(Line::Data, Lines());
+        if (busy && !atnCame) {
+            answered(unansweredFrom());
+            c.setLines(Line::Data, Lines());
+        }
         return atnCame;
     };
     const bool atnCame = busyWith([this] {
@@ -258,6 +279,16 @@ bool CommandLoop::handleAddress(uint8_t command) {
 
 ByteOutcome CommandLoop::handleSecondary(uint8_t command, uint8_t secondary) {
     int sa = busSecondary(secondary);
+    if (_unansweredNs > kAtnAnswerNs) {
+        // A whole command of the C64's fits in such a stretch: it found no device there and
+        // went on. Unless this command goes on with a file, that file's CLOSE may have gone
+        // by, which neither SAVE nor BASIC's CLOSE reports: the drive cannot vouch for it.
+        const bool goesOn = busIsListen(command) && (busKind(secondary) == kBusData || busKind(secondary) == kBusClose);
+        _p.channels.loseWrites("the PC was away for " + std::to_string(_unansweredNs / 1000) +
+                                   " µs, long enough to miss the C64's CLOSE",
+                               goesOn ? sa : -1);
+    }
+    _unansweredNs = 0;
     switch (busKind(secondary)) {
     case kBusOpen:
         return openChannel(sa);

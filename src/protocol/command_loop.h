@@ -96,10 +96,22 @@ private:
     void leaveBusWhileAtnHeld();
     void releaseLines();
     void showStatus(uint8_t ch);
+    // While a file is written, the stretches in which the drive neither holds DATA nor looks
+    // at ATN, in one of which a whole command of the C64's could go by: one ends where the
+    // drive answers again (a look, or DATA taken), another begins at `from`, a clock
+    // reading taken before the drive let go (0: none begins).
+    void answered(uint64_t from = 0);
+    uint64_t unansweredFrom();
+
 
     Parts _p;
     // The last name or command received held a 00h byte.
     bool _heardNul = false;
     // A LISTEN (for any device) came since the last UNLISTEN.
     bool _listenSeen = false;
+    // A file was open for writing at the start of this turn of the main loop.
+    bool _writing = false;
+    uint64_t _unansweredSince = 0;  // 0 while the drive answers
+    // The longest such stretch since the last secondary address for this drive.
+    uint64_t _unansweredNs = 0;
 };

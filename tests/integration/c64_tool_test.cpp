@@ -347,17 +347,22 @@ TEST_F(C64Tool, ALoadIsJudgedByTheDrivesStatusAfterIt) {
 }
 
 // Every error status after a SAVE or a sequential write fails the command, the write error
-// of a write the drive could not take whole among them; 73 after a command is none.
+// of a write the drive could not take whole among them; 73 after a command is none. A CLOSE
+// that found no device fails a write whatever the status read after it says.
 TEST_F(C64Tool, TheStatusAfterAWriteOrACommandDecidesItsExit) {
     writeFile(dir / "data", std::string("\x01\x08", 2) + "DATA");
     const struct {
         std::string command;
         const char* status;
         int exit;
+        uint8_t closeSt = 0;  // ST after the write's CLOSE
     } cases[] = {
         {"save GAME '" + (dir / "data") + "'", "25,WRITE ERROR,00,00\r", 7},
         {"write NOTES '" + (dir / "data") + "'", "25,WRITE ERROR,00,00\r", 7},
         {"save GAME '" + (dir / "data") + "'", "00, OK,00,00\r", 0},
+        {"save GAME '" + (dir / "data") + "'", "00, OK,00,00\r", 6, 0x80},
+        {"write NOTES '" + (dir / "data") + "'", "00, OK,00,00\r", 6, 0x80},
+        {"save GAME '" + (dir / "data") + "'", "25,WRITE ERROR,00,00\r", 7, 0x80},
         {"cmd UI", "73,CBM DOS V2.6 1541,00,00\r", 0},
         {"cmd UI", "19,SOMETHING,00,00\r", 0},
         {"cmd X", "31,SYNTAX ERROR,00,00\r", 7},
@@ -369,6 +374,7 @@ TEST_F(C64Tool, TheStatusAfterAWriteOrACommandDecidesItsExit) {
         ControlResponse answer;
         answer.report.bytes.assign(c.status, c.status + std::strlen(c.status));
         answer.report.st = 0x40;
+        if (c.closeSt) answer.report.steps = {{0, 0}, {0, 0}, {c.closeSt, 0}, {0x40, answer.report.bytes.size()}};
         OneAnswerDrive drive(path, answer);
         EXPECT_EQ(runTool(dir, "--connect '" + path + "' " + c.command), c.exit);
         EXPECT_EQ(readFile(dir / "out"), std::string(c.status, std::strlen(c.status) - 1) + "\n");

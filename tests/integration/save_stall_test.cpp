@@ -49,6 +49,12 @@ auto afterByte(int index) {
     };
 }
 
+// The drive has let go of the bus after ATN number `atn` (its idle sleep): a C64 that
+// asserts ATN now finds no device unless the drive looks in time.
+auto idleAfter(int atn) {
+    return [atn](const PhaseWatch& w) { return w.atns == atn && !w.atn() && !w.driveHolds(Line::Data); };
+}
+
 struct Target {
     const char* what;
     const char* image;   // "" for a host directory, else the D64 to enter
@@ -101,8 +107,12 @@ TEST_F(SaveStalls, AWriteIsWholeOrReportedAndNothingChanges) {
         // Away longer than a whole byte with its time-out: one may have gone by unseen.
         {"bits of the last byte, long", dataBits(1999), 40, 3_ms, true},
         {"between bytes 300 and 301", afterByte(301), 0, 3_ms, false},
+        // Back within the C64's wait for an answer to its LISTEN for the data.
+        {"idle after the name, 900 us", idleAfter(kDataAtn - 1), 0, 900_us, false},
         // The name missed: no file is opened, and its data goes nowhere.
         {"bits of the name", nameBits(2), 40, 100_us, true, &kReadError},
+        // The CLOSE's LISTEN went by unanswered, its UNLISTEN is seen.
+        {"idle after the data, 2 ms", idleAfter(kDataAtn + 1), 0, 2_ms, true},
     };
     const std::string bytes = testBytes(2000, 7);
     for (const Target& target : targets) {
@@ -155,6 +165,30 @@ TEST_F(SaveStalls, AWriteIsWholeOrReportedAndNothingChanges) {
                 }
             }
         }
+    }
+}
+
+// Away through the whole CLOSE, the drive never sees it: the C64 finds no device and goes on
+// to read the status, which must not say OK for a file that was never put in place.
+TEST_F(SaveStalls, ACloseTheDriveSleptThroughIsAnError) {
+    for (bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential ? "a sequential file" : "a SAVE");
+        writeFile(rig.dir / "game", "the old game");
+        rig.drive().reread();
+        PhaseWatch watch(rig.bus());
+        // Past the UNLISTEN's look for a device, and back before the status read's.
+        rig.clock->stallWhen([&] { return idleAfter(kDataAtn + 1)(watch); }, 4600_us);
+        std::vector<Step> steps = sequential ? C64Device::writeProgram("@0:GAME", testBytes(100, 3))
+                                             : C64Device::saveProgram("@0:GAME", testBytes(100, 3));
+        steps.push_back({Step::kInput, 8, 15, ""});
+        const C64Device::Report& r = rig.session->perform(steps);
+        ASSERT_EQ(r.outcome, Outcome::kOk);
+        ASSERT_EQ(r.steps.size(), 4u);
+        EXPECT_EQ(r.steps[2].st & 0x80, 0x80) << "the CLOSE was answered";
+        EXPECT_EQ(bytesOf(r.bytes), kWriteError);
+        EXPECT_EQ(readFile(rig.dir / "game"), "the old game");
+        EXPECT_NE(rig.session->notices().back().find("long enough to miss the C64's CLOSE"), std::string::npos)
+            << rig.session->notices().back();
     }
 }
 
