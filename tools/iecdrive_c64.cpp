@@ -69,7 +69,8 @@ const char kUsage[] =
     "  --help, --version show this text, or the version, and exit\n"
     "\n"
     "Exit status: 0 success, 1 no drive, 2 usage, 3 a --cd failed, 4 ?FILE NOT FOUND,\n"
-    "5 ?DEVICE NOT PRESENT, 6 any other bus failure (a LOAD the drive says it cut short too),\n"
+    "5 ?DEVICE NOT PRESENT, 6 any other bus failure (a LOAD the drive says it cut short too,\n"
+    "and a save or write whose data or CLOSE failed on the bus though the status is none),\n"
     "7 the drive's status after cmd, read, save or write is an error (20 or above, but 73),\n"
     "8 the drive is busy with too many clients.\n";
 

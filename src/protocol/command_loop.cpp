@@ -85,10 +85,13 @@ void CommandLoop::run() {
             if (_p.platform.keyboard.escDown()) break;
         } else if (next.turn == BusSession::Turn::kRescue) {
             ready = true;
+            // The rescue watches ATN all along.
+            answered();
             if (rescueTurnaround("a command")) {
                 _p.session.rescued();
                 reportMissed(true);
             }
+            answered(unansweredFrom());
         } else if (!idleTurn(lines)) {
             break;
         }
