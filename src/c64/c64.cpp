@@ -29,6 +29,7 @@ C64Device::C64Device(SimBus& bus, const Options& options)
       _latchLow(options.timerLatchLow),
       _ramFill(options.ramFill),
       _hangCycles(_timing.cyclesFor(options.hang)),
+      _runLimit(options.runLimit),
       _epoch(bus.now()) {
     drive(Line::Clock, true);  // IOINIT ends holding CLOCK
 }

@@ -42,6 +42,9 @@ public:
         // started it without waiting for the EOI answer, or went on talking after it.
         bool spuriousEoi = false;
         Nanoseconds start, end;  // bus time of the program's start and end
+        // When the 6502 started what a LOAD put in memory (an autostart, RUN): the end of a
+        // boot loader's own load. Zero when nothing was started.
+        Nanoseconds started;
         // Each step finished, in order: ST after it and how many of bytes had come by then,
         // so that a program of several steps can be taken apart.
         struct StepEnd {
@@ -61,6 +64,8 @@ public:
         uint8_t timerLatchLow = 0xff;  // the CIA 1 timer B low latch, as power-on leaves it
         Nanoseconds hang = Nanoseconds(3'000'000'000);  // 3 s: an untimed wait this long is a hang
         uint8_t ramFill = 0x00;  // every RAM byte before a loaded program runs, but what is set up
+        // A program started after a LOAD (a boot loader) that runs this long is taken for hung.
+        Nanoseconds runLimit = Nanoseconds(120'000'000'000);
     };
 
     C64Device(SimBus& bus, const Options& options);
@@ -189,6 +194,7 @@ private:
     uint8_t _latchLow;
     uint8_t _ramFill;
     Cycles _hangCycles;
+    Nanoseconds _runLimit;
     Nanoseconds _epoch;  // bus time of cycle 0
     Cycles _cycle;
     Cycles _wake = Cycles::never();

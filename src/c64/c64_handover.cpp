@@ -13,8 +13,6 @@ namespace {
 constexpr uint16_t kIdleVector = 0x0302;
 constexpr uint16_t kIdleLoop = 0xa483;  // the vector's KERNAL value
 constexpr uint8_t kSysToken = 0x9e;
-// Longer than any load the model runs; past it the program is taken for hung.
-constexpr Nanoseconds kRunLimit{120'000'000'000ull};
 // How often the STOP key is looked at, in cycles: about the KERNAL's interrupt rate.
 constexpr uint64_t kStopEvery = 16384;
 
@@ -72,7 +70,8 @@ SimTask<void> C64Device::runLoaded(uint16_t entry, uint16_t at, std::vector<uint
     BasicMachine m(_timing, _ramFill);
     m.load(at, bytes);
     m.start(entry);
-    const Cycles limit = _cycle + _timing.cyclesFor(kRunLimit);
+    _report.started = now();
+    const Cycles limit = _cycle + _timing.cyclesFor(_runLimit);
     for (uint64_t n = 0; m.end() == BasicMachine::End::kRunning; ++n) {
         if (n % kStopEvery == 0 && _stopKey && _stopKey()) m.pressStop();
         m.step(_bus.linesExcept(_slot));

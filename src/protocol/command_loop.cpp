@@ -76,6 +76,8 @@ void CommandLoop::run() {
             if (_p.channels.load().fast().armed && !lines.has(Line::Clock) &&
                 util_serveFastLoad(c, *_p.ui, _p.channels.load().fast())) {
                 _p.session.addressed(false);  // the stub's traffic is no command
+                // A stub that keeps ATN pulled keeps the loop here: Esc must still end it.
+                if (_p.platform.keyboard.escDown()) break;
                 continue;
             }
             c.setLines(Line::Clock, Lines());
