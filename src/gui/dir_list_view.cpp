@@ -81,10 +81,15 @@ void DirListView::setGeometry(const FPoint& pos, const FSize& size, bool adjust)
 }
 
 const char* DirListView::getFocusedName() const {
-    if (!_list || _focused >= _range) return nullptr;
-    const DirEntry* de = _list->first();
-    for (int i = 0; de && i < _focused; ++i) de = _list->next(de);
+    const DirEntry* de = focusedEntry();
     return de ? de->getName() : nullptr;
+}
+
+DirEntry* DirListView::focusedEntry() const {
+    if (!_list || _focused >= _range) return nullptr;
+    DirEntry* de = _list->first();
+    for (int i = 0; de && i < _focused; ++i) de = _list->next(de);
+    return de;
 }
 
 void DirListView::focusItem(int item) {

@@ -21,6 +21,8 @@ public:
     void refresh(int item);
     // Name of the focused entry; null when the list is empty.
     const char* getFocusedName() const;
+    // The focused entry; null when the list is empty.
+    DirEntry* focusedEntry() const;
     int focused() const { return _focused; }
     // Enters the focused entry; nothing in an empty list.
     void selectItem();

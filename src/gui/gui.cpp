@@ -262,6 +262,12 @@ void GuiApplication::transferMoved(uint64_t sent) { _desk->activity().loadMoved(
 
 void GuiApplication::transferEnds(bool whole) { _desk->activity().loadEnds(whole, moment()); }
 
+DirEntry* GuiApplication::pickedEntry() {
+    // A change the window has not followed yet may have freed the entries it shows.
+    if (drive->generation() != _generation) return nullptr;
+    return _desk->device().list().focusedEntry();
+}
+
 void GuiApplication::processExternalUserEvent() { exitLoop(); }
 
 int GuiApplication::poll() {

@@ -24,6 +24,7 @@
 #include "protocol/user_interface.h"
 
 class DeskTop;
+class DirEntry;
 class Drive;
 class TerminalKeyboard;
 class TerminalStatusRow;
@@ -46,6 +47,9 @@ public:
     void transferBegins(const std::string& name, uint64_t size) override;
     void transferMoved(uint64_t sent) override;
     void transferEnds(bool whole) override;
+    // The entry under the device window's cursor, while the window shows the drive's
+    // current directory.
+    DirEntry* pickedEntry() override;
 
     // Carries out command (cmChangeDirectory takes name).
     void command(GuiCommand command, const char* name = nullptr);

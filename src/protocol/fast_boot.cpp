@@ -3,6 +3,9 @@
 
 #include "protocol/fast_boot.h"
 
+#include <cstring>
+
+#include "fs/dir_list.h"
 #include "fs/file.h"
 #include "misc/log.h"
 #include "protocol/byte_layer.h"
@@ -44,9 +47,15 @@ bool FastBoot::servable(const std::vector<uint8_t>& file) {
 }
 
 ByteOutcome util_sendBootStub(ChannelContext& context, FastBoot& fast, const char* name, std::unique_ptr<File>& file) {
-    const char* wanted = FastBoot::fastName(name);
+    const char* asked = FastBoot::fastName(name);
     fast = FastBoot();
-    file = util_openForReading(*context.drive, util_parseFileName(wanted), true);
+    // "!*" is the file the user picked on the PC, where there is such a choice.
+    DirEntry* picked = std::strcmp(asked, "*") == 0 ? context.ui.pickedEntry() : nullptr;
+    const std::string pickedName = picked ? picked->getC64Name() : "";
+    const char* wanted = picked ? pickedName.c_str() : asked;
+    if (picked) logf("fast load of *: %s, picked on the PC\n", wanted);
+    file = picked ? util_openEntryForLoad(*context.drive, picked)
+                  : util_openForReading(*context.drive, util_parseFileName(asked), true);
     if (!file) {
         logf("fast load of %s: not found\n", wanted);
         context.ui.notify(std::string("?FILE NOT FOUND: ") + wanted);

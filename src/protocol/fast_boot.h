@@ -11,10 +11,10 @@
 class File;
 struct ChannelContext;
 
-// The boot decision of the fast loader. LOAD"!NAME",8,1 (or "!*" for the file a plain "*"
-// load would give) makes the drive serve the stub in the stock protocol, and the stub then
-// loads NAME fast; a file that would land on the stub's memory is served in the stock
-// protocol instead, as LOAD"NAME" would be.
+// The boot decision of the fast loader. LOAD"!NAME",8,1 makes the drive serve the stub in the
+// stock protocol, and the stub then loads NAME fast; "!*" is the file picked on the PC, or
+// where nothing is picked the file a plain "*" load would give. A file that would land on
+// the stub's memory is served in the stock protocol instead, as LOAD"NAME" would be.
 struct FastBoot {
     static constexpr char kPrefix = '!';
 

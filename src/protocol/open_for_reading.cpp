@@ -12,6 +12,26 @@ bool dataFile(const DirEntry* entry) {
     return letter == 'S' || letter == 'U' || letter == 'R';
 }
 
+// The entry a lookup found (null for none), opened, with the status that explains the outcome.
+std::unique_ptr<File> openFound(Drive& drive, DirEntry* entry, bool typeMismatch) {
+    DriveStatus& status = drive.status();
+    // A REL file is listed, but its records need the drive's record commands, which this
+    // drive does not have.
+    if (entry && entry->getTypeLetter() == 'R') {
+        status.set(DriveStatus::kFileTypeMismatch);
+        return nullptr;
+    }
+    std::unique_ptr<File> file = entry ? drive.openEntry(entry) : nullptr;
+    if (!file || !file->isOpen()) {
+        if (!drive.ready()) status.set(DriveStatus::kDriveNotReady);
+        else if (!entry) status.set(typeMismatch ? DriveStatus::kFileTypeMismatch : DriveStatus::kFileNotFound);
+        else drive.setOpenFailure();  // a sector it could not read, or nothing to read
+        return nullptr;
+    }
+    status.set(DriveStatus::kOk);
+    return file;
+}
+
 }  // namespace
 
 std::unique_ptr<File> util_openForReading(Drive& drive, const FileName& name, bool load) {
@@ -30,19 +50,13 @@ std::unique_ptr<File> util_openForReading(Drive& drive, const FileName& name, bo
     // A LOAD without a type asks for a program, as a 1541's does: a SEQ, USR or REL file of
     // the name is a type mismatch, unless a program of the name comes after it.
     if (load && !name.type && entry && dataFile(entry)) entry = drive.find(name.pattern.c_str(), 'P', &typeMismatch);
-    // A REL file is listed, but its records need the drive's record commands, which this
-    // drive does not have.
-    if (entry && entry->getTypeLetter() == 'R') {
-        status.set(DriveStatus::kFileTypeMismatch);
+    return openFound(drive, entry, typeMismatch);
+}
+
+std::unique_ptr<File> util_openEntryForLoad(Drive& drive, DirEntry* entry) {
+    if (dataFile(entry)) {
+        drive.status().set(DriveStatus::kFileTypeMismatch);
         return nullptr;
     }
-    std::unique_ptr<File> file = entry ? drive.openEntry(entry) : nullptr;
-    if (!file || !file->isOpen()) {
-        if (!drive.ready()) status.set(DriveStatus::kDriveNotReady);
-        else if (!entry) status.set(typeMismatch ? DriveStatus::kFileTypeMismatch : DriveStatus::kFileNotFound);
-        else drive.setOpenFailure();  // a sector it could not read, or nothing to read
-        return nullptr;
-    }
-    status.set(DriveStatus::kOk);
-    return file;
+    return openFound(drive, entry, false);
 }

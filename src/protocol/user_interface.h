@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class DirEntry;
 class Drive;
 
 // The user interface as the bus loop holds it: one event turn per idle turn.
@@ -24,6 +25,11 @@ public:
     virtual void transferBegins(const std::string& /*name*/, uint64_t /*size*/) {}
     virtual void transferMoved(uint64_t /*sent*/) {}
     virtual void transferEnds(bool /*whole*/) {}
+
+    // The entry of the drive's current directory the user has picked on the PC (the one
+    // under the window's cursor), which LOAD"!*" loads; null when there is none, and then
+    // "!*" loads what "*" does.
+    virtual DirEntry* pickedEntry() { return nullptr; }
 
     Drive* drive;
 

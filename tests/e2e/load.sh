@@ -33,6 +33,13 @@ grep -qF -- '-EOF-' "$WORK/row" || fail "no end of file on the status row: '$(ca
 wait_until status_holds '00, OK,00,00' || fail "no status read on the status row: '$(row 1)'"
 
 [[ $(activity) =~ ^\ LOAD\ DEFENDER\.PRG:\ 600\ bytes\ in\ [0-9.]+\ m?s,\ [0-9.]+\ K?B/s ]] || fail "no result line: '$(activity)'"
+# LOAD"!*",8,1: the file under the window's cursor, each in turn (DEFENDER.PRG would land on
+# the fast loader and comes the stock way).
+for picked in PACMAN DEFENDER; do
+    cursor_to "$picked.PRG"
+    c64 load '!*' -o "$WORK/picked" 2>"$WORK/c64.err" || fail "LOAD\"!*\" of $picked failed: $(cat "$WORK/c64.err")"
+    cmp -s "$WORK/picked" "$WORK/c/emu/c64/data/games/${picked,,}.prg" || fail "LOAD\"!*\" did not load $picked.PRG"
+done
 c64 load NOPE >/dev/null 2>&1 && fail "NOPE loaded"
 wait_for '?FILE NOT FOUND: NOPE' 25 24 || fail "no result line for a missing file: '$(activity)'"
 

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "bus_support.h"
 #include "fast_load_rig.h"
+#include "fs/dir_list.h"
+#include "fs/drive.h"
 #include "image_support.h"
 #include "misc/time_count.h"
 #include "protocol/fast_blocks.h"
@@ -97,6 +101,50 @@ TEST_F(FastLoad, AStarLoadsTheFileAPlainStarLoadWould) {
     const C64Device::Report& r = boot("!*");
     ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
     EXPECT_EQ(bytesOf(r.bytes), game);
+}
+
+// A user interface whose cursor is on an entry of the drive's current directory.
+class PickingSession : public C64Session {
+public:
+    using C64Session::C64Session;
+    DirEntry* pickedEntry() override { return picked; }
+    DirEntry* picked = nullptr;
+};
+
+TEST_F(FastLoad, AStarLoadsTheEntryPickedOnThePcExactly) {
+    const std::map<std::string, std::string> programs = {{"GAME", program(0x0801, 1000)},
+                                                         {"ZORK", program(0x0801, 700)}};
+    writeFile(rig.dir / "game", programs.at("GAME"));
+    writeFile(rig.dir / "zork", programs.at("ZORK"));
+    rig.enter("C:");
+    auto owned = std::make_unique<PickingSession>(rig.c64(), &rig.drive(), [this] { rig.program.protocol->run(); });
+    rig.program.buildProtocol(*owned, *owned, rig.statusRow, rig.program.timing);
+    PickingSession& session = *owned;
+    rig.session = std::move(owned);
+    // The directory's order is the host's: "*" loads whichever comes first.
+    DirList* list = rig.drive().getDirList();
+    std::string first;
+    std::map<std::string, DirEntry*> entries;
+    for (DirEntry* e = list->first(); e; e = list->next(e)) {
+        entries[e->getC64Name()] = e;
+        if (first.empty()) first = e->getC64Name();
+    }
+    const std::string other = first == "GAME" ? "ZORK" : "GAME";
+    ASSERT_EQ(entries.size(), 2u);
+
+    session.picked = entries[other];
+    const C64Device::Report& r = boot("!*");
+    ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
+    EXPECT_EQ(bytesOf(r.bytes), programs.at(other));
+    EXPECT_NE(log.text().find("fast load of *: " + other + ", picked on the PC"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("fast load of " + other + ": " + std::to_string(programs.at(other).size()) + " bytes"),
+              std::string::npos)
+        << log.text();
+    // A name is a name, whatever the cursor is on.
+    EXPECT_EQ(bytesOf(boot("!" + first).bytes), programs.at(first));
+    // Nothing picked: what "*" loads.
+    session.picked = nullptr;
+    EXPECT_EQ(bytesOf(boot("!*").bytes), programs.at(first));
 }
 
 class FastLoadOverTheStub : public FastLoad, public ::testing::WithParamInterface<uint16_t> {};
