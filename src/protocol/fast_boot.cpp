@@ -26,7 +26,7 @@ struct Span {
 };
 constexpr Span kStubMemory[] = {
     {0x0000, 0x0100},
-    {0x0100, fast_stub::kStage2 + sizeof fast_stub::kSecondStage},
+    {0x0100, fast_stub::kStage2 + sizeof fast_stub::kSecondStageA},
     {fast_stub::kLoadAddress, fast_stub::kEnd},
 };
 // The stub keeps the end of the file's range in 16 bits.

@@ -16,7 +16,8 @@
 namespace {
 
 // Transport D's first bit is pulled as the hello's CLOCK is let go: it must be a 0.
-static_assert((fast_stub::kSecondStage[0] & 1) == 0, "the second stage's first bit must be a 0");
+static_assert((fast_stub::kSecondStageD[0] & 1) == 0, "the second stage's first bit must be a 0");
+static_assert(sizeof fast_stub::kSecondStageA == sizeof fast_stub::kSecondStageD, "the first stage loads one length");
 
 const char* transportName(FastLink::Transport t) { return t == FastLink::Transport::kA ? "A" : "D"; }
 
@@ -39,7 +40,10 @@ bool util_serveFastLoad(Cable& c, UserInterface& ui, FastBoot& fast) {
     FastBlocks blocks(link);
     bool whole = false;
     size_t moved = 0;
-    if (end == FastLink::End::kOk) end = blocks.sendSecondStage(fast_stub::kSecondStage, sizeof fast_stub::kSecondStage, fast_stub::kStage2);
+    // The second stage carries only the byte loop and answer of the transport the hello chose.
+    const uint8_t* stage2 =
+        link.transport() == FastLink::Transport::kA ? fast_stub::kSecondStageA : fast_stub::kSecondStageD;
+    if (end == FastLink::End::kOk) end = blocks.sendSecondStage(stage2, sizeof fast_stub::kSecondStageA, fast_stub::kStage2);
     if (end == FastLink::End::kOk) {
         ui.transferBegins(name, fast.file.size());
         whole = blocks.sendFile(fast.file, [&](size_t n) {

@@ -12,7 +12,8 @@
 ; watchdog, a plain loader for the second stage); its stack at 0100h-011Bh; the second
 ; stage, which the drive sends after the hello (with its sum), at 011Ch-0258h, through the
 ; stack page into BASIC's input buffer (free once the LOAD, RUN or SYS line was taken): the
-; block framing. The file's header takes the place of the second stage's first four bytes,
+; block framing, with the byte loop and the answer of the transport the hello chose only
+; (assembled once with variant_a 1, once with 0, both padded to one length). The file's header takes the place of the second stage's first four bytes,
 ; run by then. Nothing returns from the stub, and the stack is BASIC's again for READY.
 ; Zero page: 00A3h-00B1h, 00C1h-00C4h.
 ;
@@ -122,8 +123,8 @@ block:
         jsr get
         sta len
         jsr get                 ; its number
-        ldx stat
-        cpx #2
+        ldy stat
+        cpy #2
         bcs an_error            ; its number does not matter
         cmp seq
         beq waited_for
@@ -165,16 +166,45 @@ waited_for:
 +       lda #1
         bne refused
 data:
+!if variant_a {
+; get_raw's pairs of bits, the store and the sums inline; X is still get_raw's strobe.
+---     ldy base
+        lda #$80
+--      stx port
+-       bit port
+        bvc -
+        cpx port
+        ror
+        sty port
+-       bit port
+        bvs -
+        cpx port
+        ror
+        bcc --
+        ldy idx
+        sta (ptr),y
+        tay
+        eor chkx
+        sta chkx
+        tya
+        clc
+        adc chks
+        sta chks
+        inc idx
+        bne ---
+} else {
 -       jsr get
         ldy idx
         sta (ptr),y
         inc idx
         bne -
+}
 
         jsr trailer
         jsr answer
-        bcs block
-        inc seq
+        bcc +
+        jmp block
++       inc seq
         lda ptr
         sta eal
         ldx ptr + 1
@@ -221,25 +251,24 @@ trailer:
         cmp #1
         rts
 
-; The next byte into A, summed into the checks.
+; The next byte into A, summed into the checks; X as get_raw leaves it.
 get:
         jsr get_raw
-        tax
+        tay
         eor chkx
         sta chkx
-        txa
+        tya
         clc
         adc chks
         sta chks
-        txa
+        tya
         rts
 
 ; The answer, C set for NAK, kept.
 answer:
         php
-        bit transport
-        bpl answer_d
-; A: on DATA with an ATN edge, then ATN and DATA let go with another.
+!if variant_a {
+; On DATA with an ATN edge, then ATN and DATA let go with another.
         lda base
         tay
         ora #pull_atn | above
@@ -248,11 +277,9 @@ answer:
 +       tax
         lda #$02                ; a sentinel out after two bits
         jsr pair
-        plp
-        rts
-; D: CLOCK for ACK, DATA for NAK; the drive answers on the other line and, once this end
+} else {
+; CLOCK for ACK, DATA for NAK; the drive answers on the other line and, once this end
 ; let go, moves to the line this end used: a bit that ends the answer.
-answer_d:
         lda #pull_clock
         ldx #in_data
         bcc +
@@ -269,10 +296,13 @@ answer_d:
         and port
         beq -
         jsr bit_d
+}
         plp
         rts
+!if * > stage2_limit { !error "the second stage runs past BASIC's input buffer" }
+; Both variants one length, so that the first stage loads either.
+!fill stage2_limit - *, 0
 stage2_end:
-!if stage2_end > stage2_limit { !error "the second stage runs past BASIC's input buffer" }
 
 ; ---- the image ------------------------------------------------------------------------
 * = stub_start

@@ -252,7 +252,7 @@ class AnswerGlitch : public SimDevice {
 public:
     AnswerGlitch(SimBus& bus, const LogCapture& log, const std::vector<size_t>& blockBytes, size_t glitched)
         : _bus(bus), _slot(bus.attach(this)), _log(log) {
-        _target = 4 * (sizeof fast_stub::kSecondStage + 1);
+        _target = 4 * (sizeof fast_stub::kSecondStageA + 1);
         for (size_t k = 0; k <= glitched; ++k) _target += 4 * (5 + blockBytes[k]) + 1;
     }
     ~AnswerGlitch() override { _bus.detach(this); }
