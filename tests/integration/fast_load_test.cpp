@@ -234,7 +234,8 @@ TEST_F(FastLoad, StopEndsTheLoadWithBreak) {
 TEST_F(FastLoad, AGlitchOnDataCostsAResendAndNoByte) {
     make();
     std::vector<LinePulseDevice::Pulse> pulses;
-    for (uint64_t s = 2; s <= 5; ++s) pulses.push_back({rig.now() + 1_s * s, Line::Data, 30_us});
+    // Many, for a short pulse can fall between two reads of DATA.
+    for (uint64_t k = 2; k <= 10; ++k) pulses.push_back({rig.now() + 500_ms * k, Line::Data, 30_us});
     LinePulseDevice glitches(rig.bus(), pulses);
     const C64Device::Report& r = boot();
     ASSERT_EQ(r.outcome, Outcome::kOk) << r.message << r.hangWhere;
