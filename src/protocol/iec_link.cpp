@@ -78,7 +78,11 @@ ByteOutcome IecLink::receiveByte() {
     Watch watch = _cable.watch();
     _cable.setLines(kData, Lines());  // this listener is ready for data
     // Every listener is ready.
-    if (!_cable.waitLines(kData, Lines(), Cable::kWaitLimit, watch).met) return ByteOutcome::timedOut();
+    const Look ready = _cable.waitLines(kData, Lines(), Cable::kWaitLimit, watch);
+    if (!ready.met) return ByteOutcome::timedOut();
+    // The talker may begin as soon as DATA is released: a stall before the look that found it
+    // so belongs to the silence, where it may hide a whole byte the talker gave up on.
+    watch.lookedFrom = ready.changedAfter();
     // The talker pulls CLOCK for the byte, or stays silent for end-of-data.
     Look pull = _cable.waitLines(kClock, kClock, kEoiSilence, watch);
     if (dataPhase && _cable.getLines(kAtn)) {

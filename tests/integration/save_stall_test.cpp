@@ -107,6 +107,8 @@ TEST_F(SaveStalls, AWriteIsWholeOrReportedAndNothingChanges) {
         // Away longer than a whole byte with its time-out: one may have gone by unseen.
         {"bits of the last byte, long", dataBits(1999), 40, 3_ms, true},
         {"between bytes 300 and 301", afterByte(301), 0, 3_ms, false},
+        // Away from the ready-for-data on: the C64 gives up on the byte and fails the rest fast.
+        {"ready for byte 300, long", dataBits(300), 0, 3_ms, true},
         // Back within the C64's wait for an answer to its LISTEN for the data.
         {"idle after the name, 900 us", idleAfter(kDataAtn - 1), 0, 900_us, false},
         // The name missed: no file is opened, and its data goes nowhere.
@@ -206,6 +208,29 @@ TEST_F(SaveStalls, TheCloseOfALostFileRepeatsTheErrorAfterTheC64ReadItOnce) {
     ASSERT_EQ(r.outcome, Outcome::kOk);
     EXPECT_EQ(bytesOf(r.bytes), kWriteError + kWriteError);
     EXPECT_EQ(dirNames(rig.dir.path()), std::vector<std::string>{});
+}
+
+// Away from the ready-for-data of a byte in the middle of a short sequential file: the C64
+// gives up on that byte and fails the rest fast, one of which can meet the drive's
+// end-of-data answer. Taken for the last, it would cut the file with OK.
+TEST_F(SaveStalls, AByteGivenUpWhileTheDriveWasAwayIsNoEndOfData) {
+    const std::string bytes = testBytes(60, 5);
+    for (int index : {20, 45}) {
+        for (Nanoseconds span : {1000_us, 1500_us, 1800_us, 3_ms, 4_ms}) {
+            SCOPED_TRACE("byte " + std::to_string(index) + ", " + std::to_string(span / 1_us) + " us");
+            writeFile(rig.dir / "notes", "the old notes");
+            rig.drive().reread();
+            PhaseWatch watch(rig.bus());
+            rig.clock->stallWhen([&] { return dataBits(index)(watch); }, span);
+            std::vector<Step> steps = C64Device::writeProgram("@0:NOTES", bytes);
+            steps.push_back({Step::kInput, 8, 15, ""});
+            const C64Device::Report& r = rig.session->perform(steps);
+            rig.clock->clearStalls();
+            ASSERT_EQ(r.outcome, Outcome::kOk) << r.hangWhere;
+            EXPECT_EQ(bytesOf(r.bytes), kWriteError);
+            EXPECT_EQ(readFile(rig.dir / "notes"), "the old notes");
+        }
+    }
 }
 
 }  // namespace
